@@ -1,0 +1,10 @@
+# Sanitizer instrumentation for the whole tree, selected with KALUSTRA_SANITIZER.
+if(KALUSTRA_SANITIZER STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(KALUSTRA_SANITIZER STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT KALUSTRA_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "Unknown KALUSTRA_SANITIZER '${KALUSTRA_SANITIZER}'")
+endif()

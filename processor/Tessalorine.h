@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "CorlaMotion.h"
+#include "CorlaSection.h"
+
+/** The audio processor of every Senvo Kalustra edition.
+
+    The edition index chosen by createPluginFilter selects the parameters, the state identifier, the
+    editor's face and the parts of the chain that run: below zero the full edition with input and
+    output gain, all five sections and the limiter; 0..4 a single-section edition.
+*/
+class Tessalorine : public juce::AudioProcessor
+{
+public:
+    explicit Tessalorine (int edition);
+    ~Tessalorine() override;
+
+    //==============================================================================
+    /** The seven continuous parameter IDs in smoother order. */
+    static const std::array<const char*, 7> ids;
+
+    /** Number of entries of rawParameters: the seven continuous values and the five switches. */
+    static constexpr int numRawParameters = 12;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (int edition);
+
+    /** "Tessalorine" for the full edition, "SK" + section name for a single-section edition. */
+    static juce::Identifier stateIdentifierFor (int edition);
+
+    /** "Senvo Kalustra Corla Master" or "Senvo Kalustra " + section name. */
+    static juce::String pluginNameFor (int edition);
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    int getEditionIndex() const noexcept { return editionIndex; }
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    CorlaMotion& getMotion() noexcept { return motion; }
+    const std::atomic<float>& getReductionMeter() const noexcept { return reductionMeter; }
+
+    /** Per-channel state of the section chain. */
+    struct ChannelState
+    {
+        float bodyLow = 0.0f;
+        float attackFast = 0.0f;
+        float attackSlow = 0.0f;
+        float attackLevel = 0.0f;
+        float densityLow = 0.0f;
+    };
+
+private:
+    friend struct TessalorineTestAccess;
+
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Filter = juce::dsp::IIR::Filter<float>;
+
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    void publishMotion (const juce::AudioBuffer<float>& chunk);
+
+    const int editionIndex;
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<std::atomic<float>*, numRawParameters> rawParameters {};
+    std::array<Smoother, 7> smoothers;
+    std::array<ChannelState, 2> channelState {};
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::atomic<float> reductionMeter { 0.0f };
+    CorlaMotion motion;
+    std::array<std::array<Filter, 5>, 2> analysisFilters; // per channel: high, high, low, low, band
+    std::uint32_t scopeWriteCount = 0;
+    int scopePhase = 0;
+    int scopeDecimation = 1;
+    std::vector<float> interleaveBuffer;
+    std::uint32_t limiterChannels = 0;
+    bool limiterWasEnabled = false;
+    int maxBlockSize = 1;
+    std::array<Filter, 2> bodyBandFilters;
+    std::array<Filter, 2> sheenHighFilters;
+    std::array<Filter, 2> sheenPresenceFilters;
+    float bodyLowCoefficient = 0.0f;
+    float attackFastCoefficient = 0.0f;
+    float attackSlowCoefficient = 0.0f;
+    float attackLevelCoefficient = 0.0f;
+    float densityLowCoefficient = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
+};

@@ -1,0 +1,94 @@
+#include "Tessalorine.h"
+
+namespace
+{
+    constexpr int parameterVersion = 1;
+
+    // Display names of the continuous parameters, in the order of Tessalorine::ids.
+    constexpr std::array<const char*, 7> displayNames { "Input (dB)", "Body", "Density", "Tape",
+                                                        "Sheen", "Attack", "Output (dB)" };
+
+    constexpr float gainRangeDb = 24.0f;
+    constexpr float amountInterval = 0.001f;
+
+    std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const juce::String& name,
+                                                          juce::NormalisableRange<float> range, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name, range, defaultValue);
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const juce::String& name, bool defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, parameterVersion }, name, defaultValue);
+    }
+
+    juce::NormalisableRange<float> amountRange() { return { 0.0f, 1.0f, amountInterval, 1.0f }; }
+    juce::NormalisableRange<float> gainRange()   { return { -gainRangeDb, gainRangeDb, amountInterval, 1.0f }; }
+
+    juce::String switchName (const CorlaSection& row) { return juce::String (row.name) + " Enabled"; }
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout Tessalorine::makeLayout (int edition)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    if (! editions::isFull (edition))
+    {
+        const auto& row = corlaSections[(size_t) edition];
+        layout.add (makeFloat (row.valueId, row.name, amountRange(), 0.0f));
+        layout.add (makeBool (row.enabledId, switchName (row), true));
+        return layout;
+    }
+
+    layout.add (makeFloat (ids[0], displayNames[0], gainRange(), 0.0f));
+
+    for (size_t k = 1; k < ids.size(); ++k)
+        layout.add (makeFloat (ids[k], displayNames[k], k == 6 ? gainRange() : amountRange(), 0.0f));
+
+    // Switches in smoother order (body, density, tape, sheen, attack), not section order.
+    for (size_t k = 1; k <= 5; ++k)
+        for (const auto& row : corlaSections)
+            if (row.idsIndex == k)
+                layout.add (makeBool (row.enabledId, switchName (row), true));
+
+    layout.add (makeBool ("limiter_enabled", "Limiter Enabled", false));
+    layout.add (makeFloat ("limiter_threshold", "Limiter Threshold", { -30.0f, 0.0f, 0.01f, 1.0f }, -2.0f));
+    layout.add (makeFloat ("limiter_release", "Limiter Release", { 1.0f, 1000.0f, 1.0f, 0.35f }, 100.0f));
+
+    return layout;
+}
+
+void Tessalorine::setCurrentProgram (int index)
+{
+    if (index != 0)
+        return;
+
+    for (auto* parameter : getParameters())
+    {
+        const auto defaultValue = parameter->getDefaultValue();
+
+        if (parameter->getValue() != defaultValue)
+            parameter->setValueNotifyingHost (defaultValue);
+    }
+}
+
+const juce::String Tessalorine::getProgramName (int index)
+{
+    return index == 0 ? juce::String ("Default") : juce::String();
+}
+
+void Tessalorine::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "TessalorineTestAccess.h"
+
+namespace
+{
+    void setPlain (Tessalorine& p, const char* id, float plainValue)
+    {
+        auto* param = p.getParameterTree().getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    float plain (Tessalorine& p, const char* id)
+    {
+        return p.getParameterTree().getRawParameterValue (id)->load();
+    }
+
+    // The parameters' values in their own units, as the audio thread reads them.
+    std::vector<float> snapshot (Tessalorine& p)
+    {
+        std::vector<float> values;
+        for (auto* param : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                values.push_back (p.getParameterTree().getRawParameterValue (ranged->getParameterID())->load());
+        return values;
+    }
+
+    juce::MemoryBlock saveState (Tessalorine& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    struct ChangeCounter : juce::AudioProcessorListener
+    {
+        std::vector<int> changedIndices;
+        int gestures = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changedIndices.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    };
+}
+
+TEST (Programs, ResetToDefaultsNotifiesOnlyChangedParameters)
+{
+    Tessalorine p (-1);
+    setPlain (p, "in", 6.0f);
+    setPlain (p, "punch", 0.8f);
+    setPlain (p, "tape_enabled", 0.0f);
+    setPlain (p, "limiter_enabled", 1.0f);
+    setPlain (p, "limiter_release", 400.0f);
+
+    ChangeCounter counter;
+    p.addListener (&counter);
+
+    p.setCurrentProgram (1);
+    EXPECT_TRUE (counter.changedIndices.empty());
+    EXPECT_FLOAT_EQ (plain (p, "punch"), 0.8f);
+
+    p.setCurrentProgram (0);
+    p.removeListener (&counter);
+
+    EXPECT_EQ (counter.changedIndices, (std::vector<int> { 0, 5, 9, 12, 14 }));
+    EXPECT_EQ (counter.gestures, 0);
+
+    for (auto* param : p.getParameters())
+        EXPECT_EQ (param->getValue(), param->getDefaultValue());
+
+    EXPECT_NEAR (plain (p, "in"), 0.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (plain (p, "limiter_threshold"), -2.0f);
+    EXPECT_FLOAT_EQ (plain (p, "limiter_release"), 100.0f);
+    EXPECT_FLOAT_EQ (plain (p, "attack_enabled"), 1.0f);
+}
+
+TEST (SavedState, RoundTripInEveryEdition)
+{
+    for (int edition = -1; edition <= 4; ++edition)
+    {
+        Tessalorine source (edition);
+        juce::Random random (42 + edition);
+
+        for (auto* param : source.getParameters())
+            param->setValueNotifyingHost (random.nextFloat());
+
+        const auto blob = saveState (source);
+
+        // The blob is the framework's binary XML: magic, length, document, terminating zero.
+        ASSERT_GT (blob.getSize(), 8u);
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.getData()), 0x21324356u);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), Tessalorine::stateIdentifierFor (edition).toString());
+        EXPECT_EQ (xml->getNumChildElements(), source.getParameters().size());
+        for (auto* child : xml->getChildIterator())
+        {
+            EXPECT_EQ (child->getTagName(), "PARAM");
+            EXPECT_TRUE (child->hasAttribute ("id"));
+            EXPECT_TRUE (child->hasAttribute ("value"));
+        }
+
+        Tessalorine restored (edition);
+        restored.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshot (restored), snapshot (source)) << "edition " << edition;
+    }
+}
+
+TEST (SavedState, AnotherEditionsStateIsIgnored)
+{
+    Tessalorine full (-1);
+    setPlain (full, "punch", 0.9f);
+    setPlain (full, "attack_enabled", 0.0f);
+    const auto fullBlob = saveState (full);
+
+    Tessalorine attack (3);
+    setPlain (attack, "punch", 0.25f);
+    const auto attackBlob = saveState (attack);
+
+    Tessalorine body (0);
+    const auto bodyBlob = saveState (body);
+
+    const auto before = snapshot (attack);
+    attack.setStateInformation (fullBlob.getData(), (int) fullBlob.getSize());
+    attack.setStateInformation (bodyBlob.getData(), (int) bodyBlob.getSize());
+    EXPECT_EQ (snapshot (attack), before);
+
+    const auto fullBefore = snapshot (full);
+    full.setStateInformation (attackBlob.getData(), (int) attackBlob.getSize());
+    EXPECT_EQ (snapshot (full), fullBefore);
+}
+
+TEST (SavedState, MissingParameterElementTakesItsDefault)
+{
+    Tessalorine p (-1);
+    setPlain (p, "heat", 0.6f);
+    setPlain (p, "limiter_threshold", -12.5f);
+
+    auto xml = p.getParameterTree().copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "limiter_threshold")
+        {
+            xml->removeChildElement (child, true);
+            break;
+        }
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    Tessalorine restored (-1);
+    setPlain (restored, "limiter_threshold", -20.0f);
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_FLOAT_EQ (plain (restored, "heat"), 0.6f);
+    EXPECT_FLOAT_EQ (plain (restored, "limiter_threshold"), -2.0f);
+}
+
+TEST (SavedState, DamagedBlobsChangeNothing)
+{
+    Tessalorine p (3);
+    setPlain (p, "punch", 0.7f);
+    const auto good = saveState (p);
+    const auto before = snapshot (p);
+
+    std::vector<juce::MemoryBlock> blobs;
+    blobs.emplace_back();                                                 // empty
+    blobs.emplace_back (good.getData(), 4);                               // header cut short
+    blobs.emplace_back (good.getData(), good.getSize() / 2);              // document cut in half
+    {
+        juce::MemoryBlock wrongMagic (good);
+        static_cast<char*> (wrongMagic.getData())[0] ^= 0x5a;
+        blobs.push_back (wrongMagic);
+    }
+    {
+        juce::MemoryBlock random (4096);
+        juce::Random r (7);
+        r.fillBitsRandomly (random.getData(), random.getSize());
+        blobs.push_back (random);
+    }
+    {
+        juce::XmlElement wrongRoot ("SKBody");
+        wrongRoot.createNewChildElement ("PARAM")->setAttribute ("id", "punch");
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (wrongRoot, blob);
+        blobs.push_back (blob);
+    }
+
+    for (const auto& blob : blobs)
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshot (p), before) << "blob of " << blob.getSize() << " bytes";
+    }
+
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (snapshot (p), before);
+}

@@ -1,0 +1,11 @@
+// GoogleTest entry point for tests that use JUCE: the framework's message manager and
+// image cache live for the whole run.
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
