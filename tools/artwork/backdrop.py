@@ -1,0 +1,552 @@
+"""PellamorenBackdrop.png: the full-edition face, 2172 x 724, opaque.
+
+A cream-enamelled rack front: a velvet card tray with the level dials on
+the left, five burgundy lacquer section plates with glass scene windows
+and brass dial rings, a brushed-brass limiter plate on the right, and a
+printed header and footer. Lettering that the editor erases and paints
+itself is drawn last, strictly inside its boxes, over paint that is
+smooth across each box."""
+
+import numpy as np
+
+import hardware as hw
+import layout as L
+import palette as P
+from glyph import orvanta_mask
+from lettering import text_at, text_mask, place, fit_size, ink_bounds
+from raster import (F, blur, circle, cov, fbm, grain, grid, layer, mix, noise,
+                    over, paint, rrect, sdf_rrect, shade, shift, smoothstep,
+                    streaks, Path, stroke_mask)
+
+SEED = 0x5EB0
+W, H = L.SHEET_W, L.SHEET_H
+fx, fy, frect = L.fx, L.fy, L.frect
+
+
+def u(v):
+    """Canvas length -> pixels (the two scales differ by 0.05 %)."""
+    return float(v) * float(L.SX)
+
+
+# ------------------------------------------------------------------ enamel
+
+def enamel(rng):
+    xx, yy = grid(H, W)
+    t = np.clip(0.55 * xx / W + 0.45 * yy / H, 0, 1)[..., None]
+    base = mix(P.ENAMEL_LIGHT, P.ENAMEL_DARK, t * 0.75)
+    mott = fbm(H, W, 220, rng, 4) * 0.028
+    peel = blur(grain(H, W, rng, 1.0), 1.2) * 0.012
+    fine = grain(H, W, rng, 0.006)
+    img = np.ones((H, W, 4), F)
+    img[..., :3] = base * (1 + mott + peel + fine)[..., None]
+    # a soft sheen falling from the upper left
+    sheen = np.exp(-(((xx - 300) / 1400.0) ** 2 + ((yy + 150) / 700.0) ** 2))
+    shade(img, (sheen * 0.12).astype(F))
+    vign = smoothstep(0.0, 1.0, np.hypot((xx - W / 2) / (W * 0.62),
+                                         (yy - H / 2) / (H * 0.78)))
+    shade(img, -(vign * 0.12).astype(F))
+    return img
+
+
+def faceplate_edges(img):
+    m = rrect(img.shape, 2, 2, W - 4, H - 4, 10)
+    hw.raised(img, m, depth=3.0, light=0.5, dark=0.6)
+    edge = 1 - rrect(img.shape, 0.5, 0.5, W - 1, H - 1, 10)
+    paint(img, P.SHADOW, edge, 1.0)
+
+
+def coachline(img):
+    """Painted burgundy coachline framing the face, brass hairline inside."""
+    shape = img.shape
+    o = rrect(shape, fx(76), fy(16), u(1896), fy(651) - fy(16), 16)
+    i = rrect(shape, fx(76) + 2.4, fy(16) + 2.4, u(1896) - 4.8,
+              fy(651) - fy(16) - 4.8, 13.6)
+    paint(img, P.BURGUNDY, o - i, 0.85)
+    o2 = rrect(shape, fx(76) + 6, fy(16) + 6, u(1896) - 12,
+               fy(651) - fy(16) - 12, 10)
+    i2 = rrect(shape, fx(76) + 7.1, fy(16) + 7.1, u(1896) - 14.2,
+               fy(651) - fy(16) - 14.2, 8.9)
+    paint(img, P.BRASS_DARK, o2 - i2, 0.55)
+
+
+def rack_holes(img, rng):
+    for cx in (fx(34), fx(2014)):
+        for cy in (fy(44), fy(639)):
+            xx, yy = grid(H, W)
+            slot = cov(sdf_rrect(xx, yy, cx - u(17), cy - u(8), u(34), u(16),
+                                 u(8)))
+            paint(img, P.SHADOW, blur(shift(slot, 2, 3), 2.0) * 0 + slot, 0.0)
+            paint(img, P.GLASS_EDGE, slot, 0.92)
+            hw.recess(img, slot, depth=4, strength=0.6, rim_light=0.5)
+            hw.screw(img, cx + u(3) * rng.uniform(-1, 1), cy, u(9.5),
+                     rng.uniform(0, np.pi), rng, metal=P.BRASS * 0.92)
+
+
+# ------------------------------------------------------------------ header
+
+def header(img, rng):
+    shape = img.shape
+    cx = fx(1000)
+    # maker line
+    m = text_at(shape, "SENVO  KALUSTRA", "deco", u(62), cx, fy(78),
+                tracking=0.16)
+    hw.emboss(img, m, P.BURGUNDY, light=0.35, dark=0.28)
+    # subtitle with rules and lozenges
+    sub = text_at(shape, "CORLA  MASTER", "deco-book", u(19), cx, fy(132),
+                  tracking=0.55)
+    hw.printed(img, sub, P.BRASS_DARK, 0.95, rng)
+    x0, y0, x1, y1 = ink_bounds(sub)
+    for side in (-1, 1):
+        a = cx + side * ((x1 - x0) / 2 + u(26))
+        b = cx + side * u(520)
+        lo, hi = min(a, b), max(a, b)
+        for dy, wgt in ((-2.6, 1.2), (2.6, 1.2)):
+            yy0 = fy(132) + dy
+            line = rrect(shape, lo, yy0 - wgt / 2, hi - lo, wgt, wgt / 2)
+            hw.printed(img, line, P.BRASS_DARK, 0.8)
+        # lozenges at the outer ends and next to the words
+        for px_, sz in ((b, u(7)), (a - side * u(10), u(4.5))):
+            p = Path().move(px_ - sz, fy(132)).line(px_, fy(132) - sz) \
+                .line(px_ + sz, fy(132)).line(px_, fy(132) + sz).close()
+            hw.printed(img, p.mask(shape), P.BURGUNDY, 0.9)
+    # thin burgundy rule under the title spanning the sections
+    rule = rrect(shape, fx(365), fy(166), u(1270), 1.6, 0.8)
+    hw.printed(img, rule, P.BURGUNDY, 0.55)
+    rule = rrect(shape, fx(365), fy(170), u(1270), 0.9, 0.45)
+    hw.printed(img, rule, P.BRASS_DARK, 0.5)
+
+
+def medallion(img, rng, ccx, ccy, r, kind):
+    shape = img.shape
+    cx, cy = fx(ccx), fy(ccy)
+    R = u(r)
+    hw.brass_ring(img, cx, cy, R * 0.80, R, rng)
+    xx, yy = grid(H, W)
+    disc = cov(np.hypot(xx - cx, yy - cy) - R * 0.80)
+    d = np.hypot(xx - cx, yy - cy) / (R * 0.8)
+    col = mix(P.LACQUER_HI, P.LACQUER_DEEP,
+              np.clip(0.35 + 0.5 * (xx - cx + yy - cy) / (2 * R), 0, 1)[..., None])
+    paint(img, col, disc)
+    hw.recess(img, disc, depth=R * 0.12, strength=0.5, rim_light=0.2)
+    if kind == "orvanta":
+        gh = R * 0.95
+        g = orvanta_mask(shape, cx - 0.46 * gh, cy - gh / 2, gh)
+        hw.emboss(img, g, P.GOLD_FOIL, light=0.5, dark=0.6)
+    else:
+        # sunburst of fine engraved rays around a brass boss
+        ang = np.arctan2(yy - cy, xx - cx)
+        rays = (np.cos(ang * 24) > 0.55).astype(F)
+        rays = blur(rays, 0.6) * smoothstep(0.30, 0.38, d) * (1 - smoothstep(0.86, 0.93, d))
+        hw.printed(img, rays * disc, P.GOLD_FOIL, 0.55)
+        hw.brass_ring(img, cx, cy, 0.0001, R * 0.28, rng, shadow=True)
+
+
+# ------------------------------------------------------------------ card tray
+
+def card_tray(img, rng):
+    shape = img.shape
+    x, y, w, h = frect((109, 157, 197, 228))
+    rim = rrect(shape, x - u(6), y - u(6), w + u(12), h + u(12), u(14))
+    hw.cast_shadow(img, rim, 3, 4, 4.0, 0.35)
+    xx, yy = grid(H, W)
+    # brass rim with a turned sheen
+    t = np.clip((xx - x + yy - y) / (w + h), 0, 1)[..., None]
+    rimcol = mix(P.BRASS_LIGHT, P.BRASS_DARK, t)
+    paint(img, rimcol, rim)
+    hw.raised(img, rim, depth=2.0, light=0.45, dark=0.5)
+    # the velvet bed: vertical nap, a soft pool of light at the top
+    bed = rrect(shape, x, y, w, h, u(9))
+    vy = np.clip((yy - y) / h, 0, 1)[..., None]
+    col = mix(P.VELVET * 1.12, P.VELVET_DEEP * 1.05, vy ** 1.2)
+    nap = blur(grain(H, W, rng, 1.0), 0.7, 2.5) * 0.05 + \
+        noise(H, W, 40, rng) * 0.025
+    col = col * (1 + nap[..., None])
+    paint(img, np.clip(col, 0, 1), bed)
+    hw.recess(img, bed, depth=u(7), strength=0.65, rim_light=0.18)
+
+
+def card_lettering(img, rng):
+    """Gold-foil stamp inside box 6 (the editor erases it and lays its
+    card there)."""
+    shape = img.shape
+    cx, cy = fx(132 + 77), fy(185 + 93)
+    gh = u(58)
+    g = orvanta_mask(shape, cx - 0.46 * gh, cy - u(52), gh)
+    hw.emboss(img, g, P.GOLD_FOIL, 0.85, light=0.45, dark=0.5)
+    t = text_at(shape, "ORVANTA", "deco", u(17), cx, cy + u(28),
+                tracking=0.32)
+    hw.emboss(img, t, P.GOLD_FOIL, 0.85, light=0.4, dark=0.5)
+    t2 = text_at(shape, "PLAYING CARDS", "label", u(10), cx, cy + u(50),
+                 tracking=0.35)
+    hw.emboss(img, t2, P.GOLD_FOIL, 0.7, light=0.3, dark=0.4)
+    # a fine foil frame
+    fr = rrect(shape, fx(150), fy(203), u(118), u(150), u(8)) - \
+        rrect(shape, fx(150) + 1.3, fy(203) + 1.3, u(118) - 2.6,
+              u(150) - 2.6, u(8) - 1.3)
+    hw.emboss(img, np.clip(fr, 0, 1), P.GOLD_FOIL, 0.6, light=0.3, dark=0.35)
+
+
+# ------------------------------------------------------------------ level
+
+def level_controls(img, rng):
+    shape = img.shape
+    for d, label in ((0, "INPUT"), (1, "OUTPUT")):
+        kx, ky, kw, kh = L.KNOB_RECTS[d]
+        cx, cy, r = fx(kx + kw / 2), fy(ky + kh / 2), u(kw / 2)
+        xx, yy = grid(H, W)
+        well = cov(np.hypot(xx - cx, yy - cy) - r * 1.10)
+        paint(img, P.SHADOW, well, 0.5)
+        hw.recess(img, well, depth=r * 0.15, strength=0.4)
+        hw.brass_ring(img, cx, cy, r * 1.10, r * 1.27, rng)
+        t = text_at(shape, label, "label", u(13), cx, fy(569), tracking=0.22)
+        hw.engrave(img, t, P.INK)
+        # travel end marks
+        for ang, rad in ((1.2 * np.pi, 1.5), (2.8 * np.pi, 2.2)):
+            px_ = cx + r * 1.42 * np.sin(ang)
+            py_ = cy - r * 1.42 * np.cos(ang)
+            hw.printed(img, circle(shape, px_, py_, u(rad)), P.INK, 0.85)
+    # clip lamp bezel
+    lx, ly, lw, lh = frect(L.CLIP_LED)
+    cx, cy = lx + lw / 2, ly + lh / 2
+    xx, yy = grid(H, W)
+    sock = cov(np.hypot(xx - cx, yy - cy) - u(13.5))
+    paint(img, P.GLASS_EDGE, sock, 0.95)
+    hw.brass_ring(img, cx, cy, u(13.5), u(18.5), rng)
+    t = text_at(shape, "CLIP", "label", u(11), cx, fy(592), tracking=0.3)
+    hw.engrave(img, t, P.INK)
+    # heading between the tray and the dials
+    t = text_at(shape, "LEVEL", "label", u(12), fx(206), fy(420), tracking=0.6)
+    hw.engrave(img, t, P.INK)
+    x0, y0, x1, y1 = ink_bounds(t)
+    for a, b in ((fx(112), x0 - u(12)), (x1 + u(12), fx(300))):
+        hw.printed(img, rrect(shape, a, fy(420) - 0.6, b - a, 1.2, 0.6),
+                   P.INK, 0.6)
+
+
+# ------------------------------------------------------------------ columns
+
+WINDOW_BOTTOM = [403, 411, 400, 397, 398]
+WINDOW_TOP = 233
+WINDOW_MARGIN = 2.5      # canvas units between column edge and glass
+
+
+def column(img, s, rng):
+    shape = img.shape
+    cx0, cw = L.COLUMN_X[s], L.COLUMN_W[s]
+    x, y, w, h = frect((cx0, L.COLUMN_Y, cw, L.COLUMN_BOTTOM - L.COLUMN_Y))
+    plate = rrect(shape, x, y, w, h, u(11))
+    hw.cast_shadow(img, plate, 3, 5, 5.0, 0.42)
+    xx, yy = grid(H, W)
+    # lacquer: deep burgundy, lighter towards the top, with depth mottling
+    vy = np.clip((yy - y) / h, 0, 1)
+    col = mix(P.LACQUER_HI, P.LACQUER_DEEP, (vy ** 0.8)[..., None])
+    col = mix(col, P.LACQUER, 0.35)
+    mott = fbm(H, W, 90, rng, 3) * 0.06
+    brush = streaks(H, W, 70, rng, 0.012)
+    col = col * (1 + mott + brush)[..., None]
+    paint(img, np.clip(col, 0, 1), plate)
+    # brass edge banding
+    band = plate - rrect(shape, x + 2.2, y + 2.2, w - 4.4, h - 4.4, u(11) - 2.2)
+    t = np.clip((xx - x) / w * 0.4 + (yy - y) / h * 0.6, 0, 1)[..., None]
+    paint(img, mix(P.BRASS_LIGHT, P.BRASS_DARK, t), np.clip(band, 0, 1))
+    hw.raised(img, plate, depth=1.6, light=0.4, dark=0.55)
+    # gloss: a soft highlight across the upper part of the plate
+    gl = np.exp(-((yy - (y + h * 0.08)) / (h * 0.22)) ** 2) * plate
+    shade(img, (gl * 0.06).astype(F))
+    scene_window(img, s, rng)
+    dial_well(img, s, rng)
+    value_slot(img, s)
+    for sx_ in (x + u(13), x + w - u(13)):
+        hw.screw(img, sx_, y + h - u(13), u(5.2), rng.uniform(0, np.pi), rng)
+
+
+def window_rect(s):
+    cx0, cw = L.COLUMN_X[s], L.COLUMN_W[s]
+    x0 = fx(cx0 + WINDOW_MARGIN)
+    x1 = fx(cx0 + cw - WINDOW_MARGIN)
+    return x0, fy(WINDOW_TOP), x1 - x0, fy(WINDOW_BOTTOM[s]) - fy(WINDOW_TOP)
+
+
+def scene_window(img, s, rng):
+    shape = img.shape
+    x, y, w, h = window_rect(s)
+    win = rrect(shape, x, y, w, h, 3.0)
+    xx, yy = grid(H, W)
+    # dark glass, faintly warm, lighter toward the centre
+    cxw, cyw = x + w / 2, y + h / 2
+    rr = np.hypot((xx - cxw) / (w * 0.6), (yy - cyw) / (h * 0.6))
+    col = mix(np.array([0.105, 0.068, 0.052], F), P.GLASS_EDGE,
+              np.clip(rr, 0, 1)[..., None] ** 1.5)
+    col = col * (1 + grain(H, W, rng, 0.02))[..., None]
+    paint(img, np.clip(col, 0, 1), win)
+    detail = [body_detail, tape_detail, sheen_detail, attack_detail,
+              density_detail][s]
+    detail(img, win, (x, y, w, h), rng)
+    hw.recess(img, win, depth=6.0, strength=0.75, rim_light=0.35)
+    # a faint glass reflection along the upper edge
+    refl = np.exp(-((yy - y - 3) / 3.5) ** 2) * win
+    shade(img, (refl * 0.05).astype(F))
+    dark_rim = win - rrect(shape, x + 1, y + 1, w - 2, h - 2, 2.0)
+    paint(img, P.GLASS_EDGE, np.clip(dark_rim, 0, 1), 0.9)
+
+
+def body_detail(img, win, r, rng):
+    x, y, w, h = r
+    xx, yy = grid(H, W)
+    cxw, cyw = x + w / 2, y + h * 0.54
+    d = np.hypot((xx - cxw) / (w * 0.5), (yy - cyw) / (h * 0.5))
+    warm = np.exp(-d * d * 2.2) * 0.10
+    paint(img, P.EMBER * 0.55, (warm * win).astype(F))
+    # a faint hearth grate of concentric arcs
+    ringsm = (0.5 + 0.5 * np.cos(d * 2 * np.pi * 4.0)) ** 6 * \
+        smoothstep(0.25, 0.45, d) * (1 - smoothstep(0.85, 1.0, d))
+    paint(img, P.AMBER, (blur(ringsm, 0.6) * 0.05 * win).astype(F))
+
+
+def tape_detail(img, win, r, rng):
+    """A faint tape path from the reels round two guides to the head."""
+    shape = img.shape
+    lamps = [frect(l) for l in L.TAPE_LAMPS]
+    reels = [frect(rr_) for rr_ in L.REELS]
+    ca = [(rx + rw / 2, ry + rh / 2, rw / 2) for rx, ry, rw, rh in reels]
+    head_x, head_y = fx(745), fy(398)
+    g1 = (lamps[0][0] + lamps[0][2] / 2 + u(26), fy(397))
+    g2 = (lamps[1][0] + lamps[1][2] / 2 - u(26), fy(397))
+    pts = [(ca[0][0] - ca[0][2] * 0.15, ca[0][1] + ca[0][2] * 0.99),
+           g1, (head_x - u(20), head_y), (head_x + u(20), head_y), g2,
+           (ca[1][0] + ca[1][2] * 0.15, ca[1][1] + ca[1][2] * 0.99)]
+    tape = stroke_mask(shape, pts, 1.6)
+    paint(img, np.array([0.36, 0.22, 0.13], F), tape * win, 0.7)
+    for gx, gy in (g1, g2):
+        post = circle(shape, gx, gy + 4, u(4.5))
+        paint(img, P.BRASS * 0.7, post * win, 0.8)
+        shade(img, circle(shape, gx - 1, gy + 3, u(2.0)) * 0.3)
+    head = rrect(shape, head_x - u(16), head_y + 1.5, u(32), u(9), 2.0)
+    paint(img, np.array([0.22, 0.16, 0.12], F), head * win, 0.95)
+    shade(img, rrect(shape, head_x - u(15), head_y + 1.8, u(30), 1.2, 0.6) * 0.35)
+    # lamp bezels (the editor lights the lamps inside them)
+    for lx, ly, lw, lh in lamps:
+        cx, cy = lx + lw / 2, ly + lh / 2
+        hw.brass_ring(img, cx, cy, lw * 0.33, lw * 0.43, rng, tone=P.BRASS * 0.85)
+
+
+def sheen_detail(img, win, r, rng):
+    x, y, w, h = r
+    xx, yy = grid(H, W)
+    # dusk: a warm band low in the window and a few pale stars above
+    vy = np.clip((yy - y) / h, 0, 1)
+    dusk = smoothstep(0.55, 1.0, vy) * 0.10
+    paint(img, np.array([0.55, 0.25, 0.12], F), (dusk * win).astype(F))
+    n = 38
+    sx = rng.uniform(x + 6, x + w - 6, n)
+    sy = rng.uniform(y + 8, y + h * 0.8, n)
+    br = rng.uniform(0.08, 0.35, n)
+    for a, b, c in zip(sx, sy, br):
+        st = circle(img.shape, a, b, 0.7 + c)
+        paint(img, P.CREAM, st * win, c)
+
+
+def attack_detail(img, win, r, rng):
+    """Oscilloscope graticule: 10 x 8 divisions, centre axes ticked."""
+    shape = img.shape
+    x, y, w, h = r
+    gx0, gx1 = x + u(9), x + w - u(9)
+    gy0, gy1 = y + u(12), y + h - u(10)
+    m = np.zeros(shape[:2], F)
+    for i in range(11):
+        X = gx0 + (gx1 - gx0) * i / 10
+        m = np.maximum(m, rrect(shape, X - 0.45, gy0, 0.9, gy1 - gy0, 0.3))
+    for j in range(9):
+        Y = gy0 + (gy1 - gy0) * j / 8
+        m = np.maximum(m, rrect(shape, gx0, Y - 0.45, gx1 - gx0, 0.9, 0.3))
+    ticks = np.zeros(shape[:2], F)
+    ym = (gy0 + gy1) / 2
+    xm = (gx0 + gx1) / 2
+    for k in range(51):
+        X = gx0 + (gx1 - gx0) * k / 50
+        ticks = np.maximum(ticks, rrect(shape, X - 0.4, ym - 2.5, 0.8, 5, 0.3))
+    for k in range(41):
+        Y = gy0 + (gy1 - gy0) * k / 40
+        ticks = np.maximum(ticks, rrect(shape, xm - 2.5, Y - 0.4, 5, 0.8, 0.3))
+    paint(img, P.AMBER, np.maximum(m, ticks) * win, 0.16)
+    paint(img, P.AMBER, blur(np.maximum(m, ticks), 2.0) * win, 0.06)
+
+
+def density_detail(img, win, r, rng):
+    """A faint globe: an outline, latitude ellipses and a meridian."""
+    shape = img.shape
+    x, y, w, h = r
+    cx, cy = x + w / 2, y + h / 2
+    R = h * 0.42
+    xx, yy = grid(H, W)
+    m = np.zeros(shape[:2], F)
+    d = np.hypot((xx - cx) / 1.2, yy - cy)
+    m = np.maximum(m, np.clip(1 - np.abs(d - R) / 0.7, 0, 1))
+    for lat in (-0.6, -0.3, 0.0, 0.3, 0.6):
+        ry = R * np.sqrt(1 - lat * lat)
+        e = np.hypot((xx - cx) / (1.2 * ry), (yy - (cy + R * lat)) / (0.16 * ry))
+        m = np.maximum(m, np.clip(1 - np.abs(e - 1) * ry * 0.16 / 0.7, 0, 1) *
+                       (d < R))
+    for k in (0.35, 0.75):
+        e = np.hypot((xx - cx) / (1.2 * R * k), (yy - cy) / R)
+        m = np.maximum(m, np.clip(1 - np.abs(e - 1) * R * k * 1.2 / 0.7, 0, 1))
+    paint(img, P.AMBER, m * win, 0.085)
+
+
+def dial_well(img, s, rng):
+    shape = img.shape
+    kx, ky, kw, kh = L.KNOB_RECTS[s + 2]
+    cx, cy, r = fx(kx + kw / 2), fy(ky + kh / 2), u(kw / 2)
+    xx, yy = grid(H, W)
+    well = cov(np.hypot(xx - cx, yy - cy) - r * 1.09)
+    paint(img, P.LACQUER_DEEP * 0.5, well, 0.9)
+    hw.recess(img, well, depth=r * 0.12, strength=0.5)
+    hw.brass_ring(img, cx, cy, r * 1.09, r * 1.21, rng)
+    for ang, rad in ((1.2 * np.pi, 1.6), (2.8 * np.pi, 2.4)):
+        px_ = cx + r * 1.36 * np.sin(ang)
+        py_ = cy - r * 1.36 * np.cos(ang)
+        hw.printed(img, circle(shape, px_, py_, u(rad)), P.CREAM, 0.85)
+
+
+def value_slot(img, s):
+    shape = img.shape
+    cx = fx(L.DIAL_CENTRE_X[s])
+    slot = rrect(shape, cx - u(50), fy(523), u(100), fy(552) - fy(523), u(6))
+    paint(img, P.LACQUER_DEEP * 0.55, slot, 0.85)
+    hw.recess(img, slot, depth=3.5, strength=0.55, rim_light=0.3)
+
+
+# ------------------------------------------------------------------ limiter
+
+def limiter(img, rng):
+    shape = img.shape
+    x, y, w, h = frect(L.LIMITER_PANEL)
+    rad = 0.059 * w
+    plate = rrect(shape, x, y, w, h, rad)
+    hw.cast_shadow(img, plate, 3, 5, 5.0, 0.42)
+    xx, yy = grid(H, W)
+    t = np.clip(0.3 * (xx - x) / w + 0.7 * (yy - y) / h, 0, 1)[..., None]
+    col = mix(P.BRASS_LIGHT * 0.97, P.BRASS * 0.9, t)
+    brush = streaks(H, W, 120, rng, 0.022) + fbm(H, W, 120, rng, 2) * 0.015
+    col = col * (1 + brush)[..., None]
+    paint(img, np.clip(col, 0, 1), plate)
+    # thin edge bevel (kept within two pixels of the edge)
+    edge = plate - rrect(shape, x + 1.2, y + 1.2, w - 2.4, h - 2.4, rad - 1.2)
+    paint(img, P.BRASS_DARK, np.clip(edge, 0, 1), 0.8)
+    inner = rrect(shape, x + 1.2, y + 1.2, w - 2.4, h - 2.4, rad - 1.2)
+    lip = np.clip(inner - shift(inner, 1, 1), 0, 1)
+    shade(img, lip * 0.5)
+    # heading
+    t1 = text_at(shape, "BRENNVARK", "deco", u(17), fx(1776), fy(216),
+                 tracking=0.3)
+    hw.engrave(img, t1, P.INK)
+    t2 = text_at(shape, "PEAK  LIMITER", "label", u(9.5), fx(1776), fy(235),
+                 tracking=0.55)
+    hw.engrave(img, t2, P.INK * 1.2, light=0.25)
+    # switch well
+    sx_, sy_, sw, sh = frect(L.LIMITER_SWITCH)
+    well = rrect(shape, sx_ - 3.5, sy_ - 3.5, sw + 7, sh + 7, 8)
+    paint(img, P.BRASS_SHADOW, well, 0.85)
+    hw.recess(img, well, depth=3, strength=0.6, rim_light=0.45)
+    # fader slots
+    for fr in (L.THRESHOLD_FADER, L.RELEASE_FADER):
+        fxx, fyy, fw, fh = frect(fr)
+        tx = fxx + 0.46 * fw
+        slot = rrect(shape, tx - u(13), fy(296), u(26), fy(506) - fy(296), u(7))
+        paint(img, P.BRASS_SHADOW * 0.8, slot, 0.92)
+        hw.recess(img, slot, depth=4, strength=0.6, rim_light=0.5)
+        inner_slot = rrect(shape, tx - u(2), fy(303), u(4), fy(499) - fy(303), u(2))
+        paint(img, P.GLASS_EDGE, inner_slot, 0.8)
+        # engraved scale marks to the left of the slot
+        for k in range(11):
+            yk = fy(305) + (fy(497) - fy(305)) * k / 10
+            ln = u(9) if k % 5 == 0 else u(5)
+            mark = rrect(shape, tx - u(17) - ln, yk - 0.6, ln, 1.2, 0.5)
+            hw.engrave(img, mark, P.INK, light=0.25, dark=0.3)
+    # meter bezel
+    mx, my, mw, mh = frect(L.METER)
+    bez = rrect(shape, mx - u(5), my - u(5), mw + u(10), mh + u(10), u(10))
+    hole = rrect(shape, mx, my, mw, mh, 7.5)
+    hw.cast_shadow(img, bez, 2, 3, 2.5, 0.35)
+    tt = np.clip((xx - mx) / mw * 0.3 + (yy - my) / mh * 0.7, 0, 1)[..., None]
+    paint(img, mix(P.BRASS_LIGHT, P.BRASS_DARK, tt), bez)
+    hw.raised(img, bez, depth=2.0, light=0.5, dark=0.5)
+    paint(img, np.array([0.22, 0.145, 0.098], F), hole)
+    hw.recess(img, hole, depth=4, strength=0.6, rim_light=0.3)
+    t3 = text_at(shape, "GAIN RED.", "label", u(9), mx + mw / 2, fy(548),
+                 tracking=0.25)
+    hw.engrave(img, t3, P.INK, light=0.25)
+    for sx_ in (fx(1676), fx(1950)):
+        hw.screw(img, sx_, fy(546), u(5.2), rng.uniform(0, np.pi), rng)
+
+
+# ------------------------------------------------------------------ footer
+
+def footer(img, rng):
+    shape = img.shape
+    # ventilation louvres under the sections
+    for row in range(2):
+        for k in range(14):
+            lx = fx(400 + k * 72)
+            ly = fy(590 + row * 26)
+            slot = rrect(shape, lx, ly, u(56), u(9), u(4.5))
+            paint(img, P.SHADOW, slot, 0.85)
+            hw.recess(img, slot, depth=2.5, strength=0.6, rim_light=0.55)
+    # badge seat: a plain, slightly polished spot
+    bx, by, bw, bh = frect(L.BADGE)
+    xx, yy = grid(H, W)
+    seat = rrect(shape, bx - 4, by - 4, bw + 8, bh + 8, bh * 0.5 + 4)
+    shade(img, (blur(seat, 3.0) * 0.06).astype(F))
+    # serial plate under the limiter
+    px_, py_, pw, ph = frect((1690, 574, 246, 42))
+    plate = rrect(shape, px_, py_, pw, ph, 5)
+    hw.cast_shadow(img, plate, 2, 3, 2.0, 0.35)
+    tt = np.clip((yy - py_) / ph, 0, 1)[..., None]
+    paint(img, mix(P.BRASS_LIGHT, P.BRASS * 0.85, tt), plate)
+    hw.raised(img, plate, depth=1.5, light=0.5, dark=0.5)
+    t = text_at(shape, "SENVO AUDIO WORKS", "label", u(11), px_ + pw / 2,
+                py_ + ph * 0.34, tracking=0.35)
+    hw.engrave(img, t, P.INK)
+    t = text_at(shape, "MODEL  CM-5   \u00b7   SERIAL  N\u00ba 0427", "label", u(8.5),
+                px_ + pw / 2, py_ + ph * 0.70, tracking=0.18)
+    hw.engrave(img, t, P.INK, light=0.2)
+    for sx_ in (px_ + u(9), px_ + pw - u(9)):
+        hw.screw(img, sx_, py_ + ph / 2, u(4), rng.uniform(0, np.pi), rng)
+
+
+# ------------------------------------------------------------------ lettering
+
+def baked_lettering(img, rng):
+    """Titles in boxes 0..5 and the card stamp in box 6."""
+    shape = img.shape
+    for s, name in enumerate(L.SECTIONS):
+        bx, by, bw, bh = L.ERASE_BOXES[s]
+        m = text_at(shape, name, "deco", u(23), fx(bx + bw / 2), fy(by + bh / 2),
+                    tracking=0.2)
+        hw.emboss(img, m, P.CREAM * 0.98, light=0.3, dark=0.7)
+    bx, by, bw, bh = L.ERASE_BOXES[5]
+    m = text_at(shape, "LIMITER", "deco", u(15), fx(bx + bw / 2),
+                fy(by + bh / 2), tracking=0.25)
+    hw.engrave(img, m, P.INK)
+    card_lettering(img, rng)
+
+
+def build(lettering=True):
+    rng = np.random.default_rng(SEED)
+    img = enamel(rng)
+    coachline(img)
+    rack_holes(img, rng)
+    header(img, rng)
+    medallion(img, rng, 207, 86, 52, "orvanta")
+    medallion(img, rng, 1813, 86, 52, "sunburst")
+    card_tray(img, rng)
+    level_controls(img, rng)
+    for s in range(5):
+        column(img, s, rng)
+    limiter(img, rng)
+    footer(img, rng)
+    faceplate_edges(img)
+    if lettering:
+        baked_lettering(img, np.random.default_rng(SEED + 1))
+    img[..., 3] = 1.0
+    return np.clip(img, 0, 1)

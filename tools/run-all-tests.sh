@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks, builds everything (all six editions, tests,
+# benchmarks, tools) and runs every test: the Release tree, then the sanitizer-labelled tests
+# again under AddressSanitizer+UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Exits non-zero when any test fails.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+source "$here/tools/packages.sh"
+install_packages "${build_packages[@]}" "${test_packages[@]}"
+
+step() { printf '\n=== %s (%s)\n' "$1" "$(date +%T)"; }
+
+step "Release build"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$here/build" --parallel "$jobs"
+
+step "Release tests"
+ctest --test-dir "$here/build" --output-on-failure --timeout 1200
+
+for sanitizer in address thread; do
+    dir="$here/build-$sanitizer"
+    step "$sanitizer sanitizer build"
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALUSTRA_SANITIZER="$sanitizer" \
+          -DKALUSTRA_ALL_EDITIONS=OFF -DKALUSTRA_BUILD_BENCH=OFF
+    cmake --build "$dir" --parallel "$jobs" --target sanitize_tests
+
+    step "$sanitizer sanitizer tests"
+    ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize
+done
+
+step "All tests passed"
