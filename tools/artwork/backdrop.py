@@ -13,10 +13,10 @@ import hardware as hw
 import layout as L
 import palette as P
 from glyph import orvanta_mask
-from lettering import text_at, text_mask, place, fit_size, ink_bounds
-from raster import (F, blur, circle, cov, fbm, grain, grid, layer, mix, noise,
-                    over, paint, rrect, sdf_rrect, shade, shift, smoothstep,
-                    streaks, Path, stroke_mask)
+from lettering import text_at, ink_bounds
+from raster import (F, blur, circle, cov, fbm, grain, grid, mix, noise, paint,
+                    rrect, sdf_rrect, shade, shift, smoothstep, streaks, Path,
+                    stroke_mask)
 
 SEED = 0x5EB0
 W, H = L.SHEET_W, L.SHEET_H
@@ -48,6 +48,17 @@ def enamel(rng):
     return img
 
 
+def grime(img, rng):
+    """Years of handling: a faint darkening that gathers towards the
+    edges and corners of the face, broken up by noise."""
+    xx, yy = grid(H, W)
+    ex = np.minimum(xx, W - xx) / 90.0
+    ey = np.minimum(yy, H - yy) / 60.0
+    edge = np.exp(-np.minimum(ex, ey))
+    n = np.clip(fbm(H, W, 60, rng, 3) + 0.3, 0, 1)
+    shade(img, -(edge * n * 0.10).astype(F))
+
+
 def faceplate_edges(img):
     m = rrect(img.shape, 2, 2, W - 4, H - 4, 10)
     hw.raised(img, m, depth=3.0, light=0.5, dark=0.6)
@@ -75,7 +86,6 @@ def rack_holes(img, rng):
             xx, yy = grid(H, W)
             slot = cov(sdf_rrect(xx, yy, cx - u(17), cy - u(8), u(34), u(16),
                                  u(8)))
-            paint(img, P.SHADOW, blur(shift(slot, 2, 3), 2.0) * 0 + slot, 0.0)
             paint(img, P.GLASS_EDGE, slot, 0.92)
             hw.recess(img, slot, depth=4, strength=0.6, rim_light=0.5)
             hw.screw(img, cx + u(3) * rng.uniform(-1, 1), cy, u(9.5),
@@ -94,7 +104,7 @@ def header(img, rng):
     # subtitle with rules and lozenges
     sub = text_at(shape, "CORLA  MASTER", "deco-book", u(19), cx, fy(132),
                   tracking=0.55)
-    hw.printed(img, sub, P.BRASS_DARK, 0.95, rng)
+    hw.printed(img, sub, P.BURGUNDY * 0.9 + P.BRASS_DARK * 0.1, 0.9, rng)
     x0, y0, x1, y1 = ink_bounds(sub)
     for side in (-1, 1):
         a = cx + side * ((x1 - x0) / 2 + u(26))
@@ -253,6 +263,9 @@ def column(img, s, rng):
     # gloss: a soft highlight across the upper part of the plate
     gl = np.exp(-((yy - (y + h * 0.08)) / (h * 0.22)) ** 2) * plate
     shade(img, (gl * 0.06).astype(F))
+    # gold pinstripe under the title band, the full width of the plate
+    ps = rrect(shape, x + 2.2, fy(WINDOW_TOP) - 3.2, w - 4.4, 1.1, 0.4)
+    paint(img, P.GOLD_FOIL, ps, 0.75)
     scene_window(img, s, rng)
     dial_well(img, s, rng)
     value_slot(img, s)
@@ -476,7 +489,7 @@ def limiter(img, rng):
     t3 = text_at(shape, "GAIN RED.", "label", u(9), mx + mw / 2, fy(548),
                  tracking=0.25)
     hw.engrave(img, t3, P.INK, light=0.25)
-    for sx_ in (fx(1676), fx(1950)):
+    for sx_ in (fx(1676), fx(1876)):
         hw.screw(img, sx_, fy(546), u(5.2), rng.uniform(0, np.pi), rng)
 
 
@@ -484,14 +497,17 @@ def limiter(img, rng):
 
 def footer(img, rng):
     shape = img.shape
-    # ventilation louvres under the sections
-    for row in range(2):
-        for k in range(14):
-            lx = fx(400 + k * 72)
-            ly = fy(590 + row * 26)
-            slot = rrect(shape, lx, ly, u(56), u(9), u(4.5))
-            paint(img, P.SHADOW, slot, 0.85)
-            hw.recess(img, slot, depth=2.5, strength=0.6, rim_light=0.55)
+    # ventilation louvres under the sections: long pressed slots, each
+    # with a shadowed upper wall and a lit lower lip
+    for k in range(8):
+        lx = fx(382 + k * 128)
+        ly = fy(596)
+        slot = rrect(shape, lx, ly, u(110), u(12), u(6))
+        xx, yy = grid(H, W)
+        v = np.clip((yy - ly) / u(12), 0, 1)[..., None]
+        inside = mix(np.array([0.10, 0.065, 0.045], F), np.array([0.36, 0.27, 0.19], F), v ** 1.5)
+        paint(img, inside, slot, 0.95)
+        hw.recess(img, slot, depth=2.5, strength=0.5, rim_light=0.6)
     # badge seat: a plain, slightly polished spot
     bx, by, bw, bh = frect(L.BADGE)
     xx, yy = grid(H, W)
@@ -534,6 +550,7 @@ def baked_lettering(img, rng):
 def build(lettering=True):
     rng = np.random.default_rng(SEED)
     img = enamel(rng)
+    grime(img, rng)
     coachline(img)
     rack_holes(img, rng)
     header(img, rng)

@@ -5,7 +5,7 @@ upper left."""
 import numpy as np
 
 import palette as P
-from raster import (F, blur, circle, cov, drop_shadow, grid, inner_shadow,
+from raster import (F, blur, cov, drop_shadow, grid, inner_shadow,
                     layer, over, paint, relief, shade, shift, smoothstep)
 
 

@@ -392,3 +392,31 @@ def inner_shadow(mask, dx, dy, sigma):
     outside = 1.0 - mask
     s = blur(shift(outside, int(round(dx)), int(round(dy))), sigma)
     return np.clip(s, 0, 1) * mask
+
+
+def voronoi(h, w, cell, rng, x0=0.0, y0=0.0, jitter=0.9):
+    """Cellular noise on a jittered grid: returns (f1, f2, cell id) with
+    f1 and f2 the distances in pixels to the nearest and second-nearest
+    feature points."""
+    gh, gw = int(np.ceil(h / cell)) + 3, int(np.ceil(w / cell)) + 3
+    jx = rng.uniform(0.5 - jitter / 2, 0.5 + jitter / 2, (gh, gw)).astype(F)
+    jy = rng.uniform(0.5 - jitter / 2, 0.5 + jitter / 2, (gh, gw)).astype(F)
+    ids = rng.permutation(gh * gw).reshape(gh, gw)
+    xx, yy = grid(h, w, x0, y0)
+    gx = np.floor(xx / cell).astype(int) + 1
+    gy = np.floor(yy / cell).astype(int) + 1
+    f1 = np.full((h, w), 1e9, F)
+    f2 = np.full((h, w), 1e9, F)
+    cid = np.zeros((h, w), int)
+    for oy in (-1, 0, 1):
+        for ox in (-1, 0, 1):
+            cx_ = np.clip(gx + ox, 0, gw - 1)
+            cy_ = np.clip(gy + oy, 0, gh - 1)
+            px = (cx_ - 1 + jx[cy_, cx_]) * cell
+            py = (cy_ - 1 + jy[cy_, cx_]) * cell
+            d = np.hypot(xx - px, yy - py)
+            closer = d < f1
+            f2 = np.where(closer, f1, np.minimum(f2, d))
+            cid = np.where(closer, ids[cy_, cx_], cid)
+            f1 = np.where(closer, d, f1)
+    return f1, f2, cid
