@@ -10,6 +10,8 @@
 
 #include "CorlaMotion.h"
 #include "CorlaSection.h"
+#include "MotionPublisher.h"
+#include "SectionChain.h"
 
 /** The audio processor of every Senvo Kalustra edition.
 
@@ -84,10 +86,19 @@ private:
     friend struct TessalorineTestAccess;
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using Filter = juce::dsp::IIR::Filter<float>;
 
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
+
+    // Steps of processChunk.
+    void setSmootherTargets();
+    void runSectionChain (juce::dsp::AudioBlock<float>& oversampled, int numChannels);
+    corla::SmoothedAmounts nextSmoothedAmounts();
+    corla::SmoothedAmounts smootherTargets() const;
+    bool smoothersMoving() const;
+    corla::ChainCoefficients chainCoefficients() const;
+    corla::ChainState<corla::ChannelPair> loadChainState() const;
+    void storeChainState (const corla::ChainState<corla::ChannelPair>& lanes, int numChannels);
 
     const int editionIndex;
     juce::AudioProcessorValueTreeState parameters;
@@ -97,7 +108,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     std::atomic<float> reductionMeter { 0.0f };
     CorlaMotion motion;
-    std::array<std::array<Filter, 5>, 2> analysisFilters; // per channel: high, high, low, low, band
+    std::array<corla::AnalysisFilters, 2> analysisFilters; // per channel: high, high, low, low, band
     std::uint32_t scopeWriteCount = 0;
     int scopePhase = 0;
     int scopeDecimation = 1;
@@ -105,14 +116,21 @@ private:
     std::uint32_t limiterChannels = 0;
     bool limiterWasEnabled = false;
     int maxBlockSize = 1;
-    std::array<Filter, 2> bodyBandFilters;
-    std::array<Filter, 2> sheenHighFilters;
-    std::array<Filter, 2> sheenPresenceFilters;
+    // The section filters are biquads designed by juce::dsp::IIR::Coefficients and run bit-identically
+    // to juce::dsp::IIR::Filter, with their state in reach of the two-channel chain.
+    std::array<corla::SectionBiquad, 2> bodyBandFilters;
+    std::array<corla::SectionBiquad, 2> sheenHighFilters;
+    std::array<corla::SectionBiquad, 2> sheenPresenceFilters;
     float bodyLowCoefficient = 0.0f;
     float attackFastCoefficient = 0.0f;
     float attackSlowCoefficient = 0.0f;
     float attackLevelCoefficient = 0.0f;
     float densityLowCoefficient = 0.0f;
+
+    // The smoothed amounts of the last oversampled sample and the shared values made from them; while
+    // no smoother moves they hold for every sample, so they are computed only when an amount changes.
+    corla::SmoothedAmounts chainAmounts;
+    corla::ChainValues chainValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
 };

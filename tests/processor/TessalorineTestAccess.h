@@ -15,4 +15,18 @@ struct TessalorineTestAccess
     static std::uint32_t scopeWriteCount (const Tessalorine& p) { return p.scopeWriteCount; }
     static void processChunk (Tessalorine& p, juce::AudioBuffer<float>& b) { p.processChunk (b); }
     static void publishMotion (Tessalorine& p, const juce::AudioBuffer<float>& b) { p.publishMotion (b); }
+
+    static auto& bodyBandFilters (Tessalorine& p) { return p.bodyBandFilters; }
+    static auto& sheenHighFilters (Tessalorine& p) { return p.sheenHighFilters; }
+    static auto& sheenPresenceFilters (Tessalorine& p) { return p.sheenPresenceFilters; }
+    static auto& analysisFilters (Tessalorine& p) { return p.analysisFilters; }
+    static const corla::ChainValues& chainValues (const Tessalorine& p) { return p.chainValues; }
+    static bool limiterWasEnabled (const Tessalorine& p) { return p.limiterWasEnabled; }
+
+    /** The five one-pole coefficients in member order: body low, attack fast, slow, level, density low. */
+    static std::array<float, 5> onePoleCoefficients (const Tessalorine& p)
+    {
+        return { p.bodyLowCoefficient, p.attackFastCoefficient, p.attackSlowCoefficient,
+                 p.attackLevelCoefficient, p.densityLowCoefficient };
+    }
 };
