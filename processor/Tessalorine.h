@@ -12,6 +12,7 @@
 #include "CorlaSection.h"
 #include "MotionPublisher.h"
 #include "SectionChain.h"
+#include "limiter/Processor.h"
 
 /** The audio processor of every Senvo Kalustra edition.
 
@@ -90,6 +91,11 @@ private:
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 
+    // Limiter hand-off (full edition).
+    void prepareLimiter (double sampleRate);
+    bool runLimiterControl();
+    void runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
+
     // Steps of processChunk.
     void setSmootherTargets();
     void runSectionChain (juce::dsp::AudioBlock<float>& oversampled, int numChannels);
@@ -112,9 +118,11 @@ private:
     std::uint32_t scopeWriteCount = 0;
     int scopePhase = 0;
     int scopeDecimation = 1;
+    brennvark::Processor limiter;
     std::vector<float> interleaveBuffer;
     std::uint32_t limiterChannels = 0;
     bool limiterWasEnabled = false;
+    bool limiterPrepared = false; // the engine accepted the host's rate and block size
     int maxBlockSize = 1;
     // The section filters are biquads designed by juce::dsp::IIR::Coefficients and run bit-identically
     // to juce::dsp::IIR::Filter, with their state in reach of the two-channel chain.

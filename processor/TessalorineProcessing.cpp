@@ -40,9 +40,8 @@ void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     channelState = {};
 
-    // Full edition: the limiter engine is prepared here, before the section filters are designed
-    // (interleave buffer for maxBlockSize frames, engine at the host rate for the output channels
-    // and maxBlockSize, two-times reconstruction and dither off). It arrives with the limiter hand-off.
+    if (editions::isFull (editionIndex))
+        prepareLimiter (sampleRate);
 
     const double oversampledRate = oversamplingFactor * sampleRate;
     bodyLowCoefficient = corla::onePoleCoefficient (juce::MathConstants<double>::twoPi * corla::bodyLowCornerHz / oversampledRate);
@@ -133,11 +132,9 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
 
     setSmootherTargets();
 
-    // Limiter control (full edition, once per chunk): the limiter switch, a reset of the engine when
-    // the switch rises, threshold and release when they changed, and the engine's meters reset.
-    // Until the engine is wired in, no edition limits.
-    const bool limiterOn = false;
-    limiterWasEnabled = limiterOn;
+    // Limiter control, once per chunk before the first sub-chunk (full edition; never limits in a
+    // single-section edition).
+    const bool limiterOn = runLimiterControl();
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -151,11 +148,12 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) length);
         oversampler->processSamplesDown (output);
 
-        // Limiter pass over this sub-chunk goes here, while limiterOn: interleave, limit, de-interleave.
+        if (limiterOn)
+            runLimiterPass (buffer, numChannels, start, length);
     }
 
-    // Reduction meter: 1 - the engine's smallest gain in this chunk while the limiter is on, else 0.
-    reductionMeter.store (0.0f, std::memory_order_relaxed);
+    // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
+    reductionMeter.store (limiterOn ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
 }
 
 //==============================================================================

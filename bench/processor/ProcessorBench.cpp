@@ -2,8 +2,8 @@
 //
 //   (a) the oversampler alone: up, a gain, down
 //   (b) the Attack edition, Attack at 0.7
-//   (c) the full edition, all five sections at 0.7, limiter switch on
-//   (d) the full edition, all five sections at 0.7 and nothing else (limiter switch off)
+//   (c) the full edition, all five sections at 0.7 (limiter switch off)
+//   (d) the full edition, all five sections at 0.7, limiter on at -6 dB
 //
 // Stereo, 512-sample host blocks, a drum-like signal, at 44.1 and 48 kHz. Each case runs the same
 // seconds of audio several times, interleaved with the others; the median time counts.
@@ -31,6 +31,8 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
+    constexpr float limiterThresholdDb = -6.0f;
+
     std::unique_ptr<Tessalorine> makeProcessor (int edition, float amount, bool limiter, double sampleRate)
     {
         auto p = std::make_unique<Tessalorine> (edition);
@@ -40,6 +42,7 @@ namespace
             for (const auto& row : corlaSections)
                 setPlain (*p, row.valueId, amount);
             setPlain (*p, "limiter_enabled", limiter ? 1.0f : 0.0f);
+            setPlain (*p, "limiter_threshold", limiterThresholdDb);
         }
         else
         {
@@ -98,8 +101,8 @@ namespace
                   floor.processSamplesDown (block);
               }, {} },
             { "(b) Attack edition, Attack 0.7", [&] (juce::AudioBuffer<float>& b) { attack->processBlock (b, midi); }, {} },
-            { "(c) full edition, five sections 0.7, limiter switch on", [&] (juce::AudioBuffer<float>& b) { fullLimited->processBlock (b, midi); }, {} },
-            { "(d) full edition, five sections 0.7, nothing else", [&] (juce::AudioBuffer<float>& b) { fullPlain->processBlock (b, midi); }, {} },
+            { "(c) full edition, five sections 0.7", [&] (juce::AudioBuffer<float>& b) { fullPlain->processBlock (b, midi); }, {} },
+            { "(d) full edition, five sections 0.7, limiter at -6 dB", [&] (juce::AudioBuffer<float>& b) { fullLimited->processBlock (b, midi); }, {} },
         };
 
         for (int r = 0; r < repetitions; ++r)

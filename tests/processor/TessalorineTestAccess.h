@@ -22,6 +22,8 @@ struct TessalorineTestAccess
     static auto& analysisFilters (Tessalorine& p) { return p.analysisFilters; }
     static const corla::ChainValues& chainValues (const Tessalorine& p) { return p.chainValues; }
     static bool limiterWasEnabled (const Tessalorine& p) { return p.limiterWasEnabled; }
+    static brennvark::Processor& limiter (Tessalorine& p) { return p.limiter; }
+    static bool limiterPrepared (const Tessalorine& p) { return p.limiterPrepared; }
 
     /** The five one-pole coefficients in member order: body low, attack fast, slow, level, density low. */
     static std::array<float, 5> onePoleCoefficients (const Tessalorine& p)

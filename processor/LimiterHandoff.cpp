@@ -1,0 +1,123 @@
+#include "Tessalorine.h"
+
+#include <cmath>
+
+// The full edition's hand-off to the legacy limiter engine: preparation, the control at the start
+// of each chunk, the pass over each downsampled sub-chunk and the reduction meter's source.
+
+namespace
+{
+    // What the engine accepts; outside it the full edition runs its chain without the limiter.
+    constexpr double lowestEngineRate = 8000.0;
+    constexpr double highestEngineRate = 384000.0;
+    constexpr int largestEngineBlock = 1 << 20;
+
+    constexpr float switchOnThreshold = 0.5f;
+    constexpr float hundredthsPerDecibel = 100.0f;
+
+    float loadParameter (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
+    {
+        auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    }
+
+    bool engineAccepts (double sampleRate, int maximumBlock, std::uint32_t channels) noexcept
+    {
+        return std::isfinite (sampleRate)
+            && sampleRate >= lowestEngineRate && sampleRate <= highestEngineRate
+            && maximumBlock >= 1 && maximumBlock <= largestEngineBlock
+            && (channels == 1 || channels == 2);
+    }
+}
+
+void Tessalorine::prepareLimiter (double sampleRate)
+{
+    limiterPrepared = false;
+    limiterChannels = (std::uint32_t) std::max (0, getTotalNumOutputChannels());
+
+    // A rate or block size the engine refuses leaves the full edition without its limiter until the
+    // next preparation: the chain still runs and the reduction meter reads 0. The engine's own
+    // checks would throw; they are met here first so nothing is thrown at all.
+    if (! engineAccepts (sampleRate, maxBlockSize, limiterChannels))
+    {
+        interleaveBuffer.clear();
+        interleaveBuffer.shrink_to_fit();
+        return;
+    }
+
+    try
+    {
+        interleaveBuffer.assign ((size_t) maxBlockSize * limiterChannels, 0.0f);
+
+        limiter.prepare (sampleRate, limiterChannels, (size_t) maxBlockSize);
+        limiter.setRaw (brennvark::Parameter::reconstruct2x, 0);
+        limiter.setRaw (brennvark::Parameter::bypassDither, 1);
+        limiterPrepared = true;
+    }
+    catch (const std::exception&)
+    {
+        // Out of memory for the buffers: the edition runs without the limiter, as above.
+        interleaveBuffer.clear();
+    }
+}
+
+bool Tessalorine::runLimiterControl()
+{
+    if (! editions::isFull (editionIndex))
+    {
+        limiterWasEnabled = false;
+        return false;
+    }
+
+    const bool switchOn = loadParameter (parameters, "limiter_enabled") >= switchOnThreshold;
+
+    if (switchOn && limiterPrepared)
+    {
+        if (! limiterWasEnabled)
+            limiter.reset();
+
+        const int threshold = juce::roundToInt (hundredthsPerDecibel * loadParameter (parameters, "limiter_threshold"));
+        if (limiter.raw (brennvark::Parameter::threshold) != threshold)
+            limiter.setRaw (brennvark::Parameter::threshold, threshold);
+
+        const int release = juce::roundToInt (loadParameter (parameters, "limiter_release"));
+        if (limiter.raw (brennvark::Parameter::release) != release)
+            limiter.setRaw (brennvark::Parameter::release, release);
+    }
+
+    limiterWasEnabled = switchOn;
+    limiter.resetMeters();
+
+    return switchOn && limiterPrepared;
+}
+
+void Tessalorine::runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    const auto frameChannels = (int) limiterChannels;
+
+    if (frameChannels == 0)
+        return;
+
+    // Frame-major copy for the engine; a non-finite sample (or a channel the host did not deliver)
+    // goes in as silence, so the engine never refuses the block.
+    for (int c = 0; c < frameChannels; ++c)
+    {
+        const float* source = c < numChannels ? buffer.getReadPointer (c, start) : nullptr;
+
+        for (int f = 0; f < length; ++f)
+        {
+            const float x = source != nullptr ? source[f] : 0.0f;
+            interleaveBuffer[(size_t) (f * frameChannels + c)] = std::isfinite (x) ? x : 0.0f;
+        }
+    }
+
+    limiter.process (interleaveBuffer.data(), (size_t) length);
+
+    for (int c = 0; c < std::min (frameChannels, numChannels); ++c)
+    {
+        float* destination = buffer.getWritePointer (c, start);
+
+        for (int f = 0; f < length; ++f)
+            destination[f] = interleaveBuffer[(size_t) (f * frameChannels + c)];
+    }
+}

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "DrumSignal.h"
+#include "ProcessorTestSupport.h"
+
+using namespace processortest;
+
+namespace
+{
+    using Access = TessalorineTestAccess;
+
+    std::unique_ptr<Tessalorine> fullEdition (double rate = 44100.0, int block = 512)
+    {
+        auto p = std::make_unique<Tessalorine> (-1);
+        p->prepareToPlay (rate, block);
+        return p;
+    }
+
+    juce::AudioBuffer<float> sine (int numChannels, int numSamples, float amplitude, double rate = 44100.0)
+    {
+        juce::AudioBuffer<float> b (numChannels, numSamples);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                b.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate));
+        return b;
+    }
+
+    /** Runs one host block of a loud sine and returns the engine's stage-B envelope afterwards. */
+    double loudBlock (Tessalorine& p, int numSamples = 512)
+    {
+        auto b = sine (2, numSamples, 1.5f);
+        processInBlocks (p, b, numSamples);
+        return Access::limiter (p).getEnvelopeB();
+    }
+}
+
+TEST (LimiterHandoff, PreparesTheEngineOnlyInTheFullEdition)
+{
+    for (int edition = -1; edition <= 4; ++edition)
+    {
+        auto p = std::make_unique<Tessalorine> (edition);
+        if (edition < 0)
+            setPlain (*p, "limiter_enabled", 1.0f);
+        p->prepareToPlay (48000.0, 256);
+
+        auto& engine = Access::limiter (*p);
+        EXPECT_EQ (engine.isPrepared(), edition < 0) << "edition " << edition;
+
+        if (edition < 0)
+        {
+            EXPECT_EQ (engine.getChannels(), 2u);
+            EXPECT_EQ (engine.getMaximumFrames(), 256u);
+            EXPECT_EQ (engine.raw (brennvark::Parameter::reconstruct2x), 0);
+            EXPECT_EQ (engine.raw (brennvark::Parameter::bypassDither), 1);
+        }
+
+        auto b = sine (2, 1024, 1.5f);
+        processInBlocks (*p, b, 256);
+        EXPECT_EQ (p->getReductionMeter().load() > 0.0f, edition < 0);
+        EXPECT_EQ (Access::limiterWasEnabled (*p), edition < 0);
+        EXPECT_EQ (engine.isPrepared(), edition < 0); // a single-section edition never touches it
+    }
+}
+
+TEST (LimiterHandoff, SwitchRisesResetTheEngineOnce)
+{
+    auto p = fullEdition();
+
+    // Switch off: the engine does not run, the meter reads 0.
+    const double untouched = loudBlock (*p);
+    EXPECT_EQ (untouched, 0.0);
+    EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
+
+    setPlain (*p, "limiter_enabled", 1.0f);
+    const double first = loudBlock (*p);
+    const double second = loudBlock (*p);
+    const double third = loudBlock (*p);
+    EXPECT_GT (first, 0.0);
+    EXPECT_GT (second, first);  // no reset and no raw write between chunks: the envelope runs on
+    EXPECT_GT (third, second);
+    EXPECT_GT (p->getReductionMeter().load(), 0.0f);
+
+    setPlain (*p, "limiter_enabled", 0.0f);
+    EXPECT_EQ (loudBlock (*p), third); // off: the engine keeps its envelope and is not run
+    EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
+
+    setPlain (*p, "limiter_enabled", 1.0f);
+    const double afterRise = loudBlock (*p);
+    EXPECT_LT (afterRise, second);            // restarted from zero on the rise...
+    EXPECT_NEAR (afterRise, first, 0.05 * first);
+    EXPECT_GT (loudBlock (*p), afterRise);    // ...and only on the rise
+}
+
+TEST (LimiterHandoff, ThresholdAndReleaseReachTheEngineRounded)
+{
+    struct Case { float thresholdDb, release; int rawThreshold, rawRelease; };
+    const std::vector<Case> cases {
+        { -2.0f,  100.0f, -200, 100 },
+        { -2.37f, 100.0f, -237, 100 },
+        { -30.0f,   1.0f, -3000, 1 },
+        {   0.0f, 1000.0f,   0, 1000 },
+        { -6.5f,  333.0f,  -650, 333 },
+    };
+
+    auto p = fullEdition();
+    setPlain (*p, "limiter_enabled", 1.0f);
+
+    for (const auto& c : cases)
+    {
+        setPlain (*p, "limiter_threshold", c.thresholdDb);
+        setPlain (*p, "limiter_release", c.release);
+        loudBlock (*p, 64);
+        EXPECT_EQ (Access::limiter (*p).raw (brennvark::Parameter::threshold), c.rawThreshold) << c.thresholdDb;
+        EXPECT_EQ (Access::limiter (*p).raw (brennvark::Parameter::release), c.rawRelease) << c.release;
+    }
+
+    // While the switch is off, changes are not passed on; the next chunk with it on passes them.
+    setPlain (*p, "limiter_enabled", 0.0f);
+    setPlain (*p, "limiter_threshold", -12.0f);
+    loudBlock (*p, 64);
+    EXPECT_EQ (Access::limiter (*p).raw (brennvark::Parameter::threshold), -650);
+    setPlain (*p, "limiter_enabled", 1.0f);
+    loudBlock (*p, 64);
+    EXPECT_EQ (Access::limiter (*p).raw (brennvark::Parameter::threshold), -1200);
+}
+
+TEST (LimiterHandoff, AChangedThresholdRestartsTheEnvelopesOnce)
+{
+    auto p = fullEdition();
+    setPlain (*p, "limiter_enabled", 1.0f);
+    loudBlock (*p);
+    const double before = loudBlock (*p);
+
+    setPlain (*p, "limiter_threshold", -3.0f);
+    const double changed = loudBlock (*p);  // setRaw restarts the envelopes for this block
+    EXPECT_LT (changed, before);
+    EXPECT_GT (loudBlock (*p), changed);    // unchanged since: no further write
+}
+
+TEST (LimiterHandoff, MeterIsTheDeepestCutAcrossSubChunks)
+{
+    // The same audio as one chunk of two sub-chunks, and as two chunks of one sub-chunk each: the
+    // work is identical, only the meter's span differs. The single chunk reports the deeper cut.
+    for (const bool loudFirst : { true, false })
+    {
+        auto twoChunks = fullEdition (44100.0, 256);
+        auto oneChunk = fullEdition (44100.0, 256);
+        for (auto* p : { twoChunks.get(), oneChunk.get() })
+            setPlain (*p, "limiter_enabled", 1.0f);
+
+        const auto loud = sine (2, 256, 2.0f);
+        const auto quiet = sine (2, 256, 1.1f);
+        juce::AudioBuffer<float> audio (2, 512);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            audio.copyFrom (ch, loudFirst ? 0 : 256, loud, ch, 0, 256);
+            audio.copyFrom (ch, loudFirst ? 256 : 0, quiet, ch, 0, 256);
+        }
+
+        juce::AudioBuffer<float> split (audio), whole (audio);
+        std::array<float, 2> perChunk {};
+        for (int half = 0; half < 2; ++half)
+        {
+            juce::AudioBuffer<float> chunk (split.getArrayOfWritePointers(), 2, 256 * half, 256);
+            Access::processChunk (*twoChunks, chunk);
+            perChunk[(size_t) half] = twoChunks->getReductionMeter().load();
+        }
+
+        Access::processChunk (*oneChunk, whole);
+
+        EXPECT_EQ (bitDifferences (split, whole, 2), 0);
+        EXPECT_GT (std::min (perChunk[0], perChunk[1]), 0.0f);
+        EXPECT_NE (perChunk[0], perChunk[1]);
+        EXPECT_EQ (oneChunk->getReductionMeter().load(), std::max (perChunk[0], perChunk[1])) << loudFirst;
+    }
+
+    // A chunk of no samples stores 0 while the switch is on, too.
+    auto p = fullEdition();
+    setPlain (*p, "limiter_enabled", 1.0f);
+    loudBlock (*p);
+    ASSERT_GT (p->getReductionMeter().load(), 0.0f);
+    juce::AudioBuffer<float> empty (2, 0);
+    Access::processChunk (*p, empty);
+    EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
+}
+
+TEST (LimiterHandoff, LoudDrumsNeverPassTheCeiling)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        auto p = fullEdition (rate, 480);
+        for (const auto& row : corlaSections)
+            setPlain (*p, row.valueId, 0.7f);
+        setPlain (*p, "limiter_enabled", 1.0f);
+        setPlain (*p, "limiter_threshold", -6.0f);
+
+        auto drums = drumsignal::make (rate, (int) rate * 3);
+        drums.applyGain (juce::Decibels::decibelsToGain (12.0f));
+        const float inputPeak = drums.getMagnitude (0, drums.getNumSamples());
+        ASSERT_GT (inputPeak, 2.0f);
+
+        float deepest = 0.0f;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < drums.getNumSamples(); start += 480)
+        {
+            juce::AudioBuffer<float> block (drums.getArrayOfWritePointers(), 2, start, 480);
+            p->processBlock (block, midi);
+            deepest = std::max (deepest, p->getReductionMeter().load());
+        }
+
+        EXPECT_LE (drums.getMagnitude (0, drums.getNumSamples()), 1.0f) << rate;
+        EXPECT_GT (deepest, 0.5f) << rate;
+    }
+}
+
+TEST (LimiterHandoff, NonFiniteValuesAfterTheChainNeverReachTheEngine)
+{
+    // A huge but finite input overflows inside the chain; the engine still gets finite samples.
+    auto p = fullEdition (48000.0, 128);
+    setPlain (*p, "limiter_enabled", 1.0f);
+    setPlain (*p, "in", 24.0f);
+
+    auto b = sine (2, 1024, 3.0e38f, 48000.0);
+    EXPECT_NO_THROW (processInBlocks (*p, b, 128));
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (c, i)) && std::abs (b.getSample (c, i)) <= 1.0f);
+}
+
+TEST (LimiterHandoff, RatesAndBlockSizesOutsideTheEngineRunWithoutIt)
+{
+    struct Case { double rate; int block; bool limited; };
+    const std::vector<Case> cases {
+        {   8000.0,    64, true },
+        {  44100.0,     1, true },
+        {  44100.0,     2, true },
+        {  96000.0,  4096, true },
+        { 192000.0,    64, true },
+        { 384000.0,    64, true },
+        { 768000.0,    64, false },  // above the engine's highest rate
+        {  48000.0, 1048577, false }, // above its largest block
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.block));
+        auto p = std::make_unique<Tessalorine> (-1);
+        setPlain (*p, "limiter_enabled", 1.0f);
+        setPlain (*p, "punch", 0.5f);
+        EXPECT_NO_THROW (p->prepareToPlay (c.rate, c.block));
+        EXPECT_EQ (Access::limiterPrepared (*p), c.limited);
+
+        const int length = std::min (std::max (c.block * 2, (int) (c.rate / 20.0)), 1 << 21);
+        auto b = sine (2, length, 2.0f, c.rate);
+        float deepest = 0.0f;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += c.block)
+        {
+            juce::AudioBuffer<float> block (b.getArrayOfWritePointers(), 2, start, std::min (c.block, length - start));
+            EXPECT_NO_THROW (p->processBlock (block, midi));
+            deepest = std::max (deepest, p->getReductionMeter().load());
+        }
+
+        EXPECT_EQ (deepest > 0.0f, c.limited);
+        const float peak = b.getMagnitude (0, length);
+        if (c.limited)
+            EXPECT_LE (peak, 1.0f);
+        else
+            EXPECT_GT (peak, 1.0f); // the chain ran, unlimited
+    }
+}
