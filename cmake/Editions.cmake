@@ -9,6 +9,10 @@
 #    3     Senvo Kalustra Attack         SKat
 #    4     Senvo Kalustra Density        SKdn
 set(kalustra_edition_indices -1 0 1 2 3 4)
+
+# Without KALUSTRA_ALL_EDITIONS only the selected edition is built, plus any listed here
+# (the sanitizer builds add the full edition, whose editor is the busiest).
+set(KALUSTRA_EXTRA_EDITIONS "" CACHE STRING "Further edition indices to build when not building all")
 set(kalustra_edition_targets SenvoKalustraCorlaMaster SenvoKalustraBody SenvoKalustraTape
                              SenvoKalustraSheen SenvoKalustraAttack SenvoKalustraDensity)
 set(kalustra_edition_names "Senvo Kalustra Corla Master" "Senvo Kalustra Body" "Senvo Kalustra Tape"
@@ -48,7 +52,7 @@ foreach(i RANGE 5)
     list(GET kalustra_edition_names ${i} name)
     list(GET kalustra_edition_codes ${i} code)
 
-    if(KALUSTRA_ALL_EDITIONS OR index EQUAL KALUSTRA_EDITION)
+    if(KALUSTRA_ALL_EDITIONS OR index EQUAL KALUSTRA_EDITION OR index IN_LIST KALUSTRA_EXTRA_EDITIONS)
         kalustra_add_edition(${index} ${target} "${name}" ${code})
     endif()
 

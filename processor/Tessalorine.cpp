@@ -1,5 +1,7 @@
 #include "Tessalorine.h"
 
+#include "editor/CorlaEditor.h"
+
 const std::array<const char*, 7> Tessalorine::ids { "in", "weight", "ignite", "heat", "air", "punch", "out" };
 
 juce::Identifier Tessalorine::stateIdentifierFor (int edition)
@@ -61,5 +63,5 @@ bool Tessalorine::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* Tessalorine::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new CorlaEditor (*this, parameters, reductionMeter, motion, editionIndex);
 }

@@ -24,7 +24,7 @@ for sanitizer in address thread; do
     dir="$here/build-$sanitizer"
     step "$sanitizer sanitizer build"
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALUSTRA_SANITIZER="$sanitizer" \
-          -DKALUSTRA_ALL_EDITIONS=OFF -DKALUSTRA_BUILD_BENCH=OFF
+          -DKALUSTRA_ALL_EDITIONS=OFF -DKALUSTRA_EXTRA_EDITIONS=-1 -DKALUSTRA_BUILD_BENCH=OFF
     cmake --build "$dir" --parallel "$jobs" --target sanitize_tests
 
     step "$sanitizer sanitizer tests"

@@ -1,0 +1,183 @@
+#include "CorlaEditor.h"
+
+#include "CanvasTables.h"
+
+// Canvas geometry: the layout tables, the canvas-to-pixel mapping of both faces, and the layout
+// of controls, areas and size-dependent pictures.
+
+const std::array<juce::Rectangle<int>, 7> CorlaEditor::knobRects {{
+    { 104, 481, 68, 68 },   // input
+    { 240, 481, 68, 68 },   // output
+    { 434, 402, 94, 94 },   // Body
+    { 702, 419, 86, 86 },   // Tape
+    { 963, 405, 92, 92 },   // Sheen
+    { 1210, 403, 94, 94 },  // Attack
+    { 1468, 403, 94, 94 },  // Density
+}};
+
+const std::array<juce::Rectangle<int>, 5> CorlaEditor::sceneRects {{
+    { 377, 233, 211, 170 },   // Body
+    { 614, 246, 263, 165 },   // Tape
+    { 900, 233, 222, 167 },   // Sheen
+    { 1144, 234, 228, 163 },  // Attack
+    { 1399, 233, 231, 165 },  // Density
+}};
+
+const std::array<juce::Rectangle<int>, 2> CorlaEditor::limiterTitles {{
+    { 1666, 250, 109, 31 },  // threshold
+    { 1787, 250, 92, 31 },   // release
+}};
+
+const std::array<const char*, 7> CorlaEditor::labels { "INPUT", "OUTPUT", "BODY", "TAPE", "SHEEN", "ATTACK", "DENSITY" };
+
+namespace
+{
+    // Single-section face: the column's centre sits at the window's horizontal centre, its top at
+    // 14 % of the height, and the column fills at most 86 % of the width and 69 % of the height.
+    constexpr float singleCentreX = 0.5f;
+    constexpr float singleTopY = 0.14f;
+    constexpr float singleMaxWidthShare = 0.86f;
+    constexpr float singleMaxHeightShare = 0.69f;
+
+    // Fonts and text boxes, as shares of the window height (or width).
+    constexpr float fullValueFontShare = 0.037f;
+    constexpr float singleValueFontShare = 0.039f;
+    constexpr float singleTextBoxWidthShare = 0.34f;
+    constexpr float singleTextBoxHeightShare = 0.047f;
+
+    // A single-section dial box starts 5 units above its knob and always ends at canvas y 551,
+    // so its height is 556 minus the knob's top.
+    constexpr int singleDialTopMargin = 5;
+    constexpr int singleDialHeightBase = 556;
+
+    // Reduction meter: its inner area is inset by 21 % of the width at each side and 7 % of the
+    // height at top and bottom and holds 14 segments; a segment picture is 1.2 times the inner
+    // width and 1.9 times one segment slot high, so neighbours overlap.
+    constexpr float meterSideInset = 0.21f;
+    constexpr float meterEndInset = 0.07f;
+    constexpr float meterSegments = 14.0f;
+    constexpr float segmentWidthFactor = 1.2f;
+    constexpr float segmentHeightFactor = 1.9f;
+
+    int segmentSide (float value)
+    {
+        const auto side = juce::roundToInt (value);
+        return side < 2 ? 1 : side;
+    }
+
+    void markPercentLabel (CorlaEditor::Dial& dial, float fontHeight)
+    {
+        if (auto* label = dial.textBox.getComponent())
+        {
+            label->getProperties().set ("corla-percent", true);
+            label->setFont (CorlaEditor::panelFont (fontHeight));
+        }
+    }
+}
+
+juce::Rectangle<int> CorlaEditor::at (juce::Rectangle<int> r) const
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (isFullEdition())
+    {
+        const auto sx = w * (1.0f / (float) canvasWidth);
+        const auto sy = h / (float) canvasHeight;
+        return { juce::roundToInt ((float) r.getX() * sx), juce::roundToInt ((float) r.getY() * sy),
+                 juce::roundToInt ((float) r.getWidth() * sx), juce::roundToInt ((float) r.getHeight() * sy) };
+    }
+
+    const auto s = (size_t) edition;
+    const auto cx = corlaCanvas::columnX[s];
+    const auto cw = corlaCanvas::columnWidth[s];
+    const auto half = cw / 2;
+    const auto scale = juce::jmin ((singleMaxWidthShare * w) / (float) cw,
+                                   (singleMaxHeightShare * h) / (float) corlaCanvas::columnHeight);
+
+    return { juce::roundToInt (singleCentreX * w + (float) (r.getX() - cx - half) * scale),
+             juce::roundToInt (singleTopY * h + (float) (r.getY() - corlaCanvas::columnTop) * scale),
+             juce::roundToInt ((float) r.getWidth() * scale),
+             juce::roundToInt ((float) r.getHeight() * scale) };
+}
+
+void CorlaEditor::resized()
+{
+    if (isFullEdition())
+        layoutFullEdition();
+    else
+        layoutSingleEdition ((size_t) edition);
+}
+
+void CorlaEditor::layoutFullEdition()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    backdropScaled = (w > 0 && h > 0) ? backdrop.rescaled (w, h, juce::Graphics::highResamplingQuality)
+                                      : juce::Image();
+
+    dials[0].setBounds (at (corlaCanvas::inputDialBox));
+    dials[1].setBounds (at (corlaCanvas::outputDialBox));
+
+    for (size_t s = 0; s < 5; ++s)
+        dials[s + 2].setBounds (at ({ corlaCanvas::dialCentreX[s] - corlaCanvas::sectionDialHalfWidth,
+                                      corlaCanvas::sectionDialTop,
+                                      corlaCanvas::sectionDialWidth,
+                                      corlaCanvas::sectionDialHeight }));
+
+    for (size_t d = 0; d < dials.size(); ++d)
+    {
+        auto& dial = dials[d];
+        dial.knobArea = (at (knobRects[d]) - dial.getPosition()).toFloat();
+
+        if (d >= 2)
+            markPercentLabel (dial, fullValueFontShare * (float) h);
+    }
+
+    for (size_t s = 0; s < 5; ++s)
+        sceneAreas[s] = at (sceneRects[s]);
+
+    limiterSwitch.setBounds (at (corlaCanvas::limiterSwitchBox));
+    thresholdFader.setBounds (at (corlaCanvas::thresholdBox));
+    releaseFader.setBounds (at (corlaCanvas::releaseBox));
+
+    meterArea = at (corlaCanvas::meterBox);
+    limiterArea = at (corlaCanvas::limiterPanel);
+
+    const auto mw = (float) meterArea.getWidth();
+    const auto mh = (float) meterArea.getHeight();
+    const auto innerWidth = juce::jmax (0.0f, mw + 2.0f * (-meterSideInset * mw));
+    const auto innerHeight = juce::jmax (0.0f, mh + 2.0f * (-meterEndInset * mh));
+    const auto segmentWidth = segmentSide (segmentWidthFactor * innerWidth);
+    const auto segmentHeight = segmentSide (segmentHeightFactor * (innerHeight / meterSegments));
+
+    segmentUnlitScaled = segmentUnlit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
+    segmentLitScaled = segmentLit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
+    redSegmentScaled = redSegment.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
+}
+
+void CorlaEditor::layoutSingleEdition (size_t section)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto d = section + 2;
+    auto& dial = dials[d];
+    const auto& knob = knobRects[d];
+
+    const auto k = at (knob);
+    const auto centreX = knob.getX() + knob.getWidth() / 2;
+    const auto b = at ({ centreX - corlaCanvas::sectionDialHalfWidth,
+                         knob.getY() - singleDialTopMargin,
+                         corlaCanvas::sectionDialWidth,
+                         singleDialHeightBase - knob.getY() });
+
+    dial.setTextBoxStyle (juce::Slider::TextBoxBelow, false,
+                          juce::roundToInt (singleTextBoxWidthShare * w),
+                          juce::roundToInt (singleTextBoxHeightShare * h));
+    dial.setBounds (b);
+    dial.knobArea = juce::Rectangle<int> (k.getX() - b.getX(), k.getY() - b.getY(), k.getWidth(), k.getHeight()).toFloat();
+    markPercentLabel (dial, singleValueFontShare * h);
+
+    sceneAreas[section] = at (sceneRects[section]);
+}

@@ -1,0 +1,167 @@
+// Canvas mapping and layout of both faces at the sizes that matter.
+#include "EditorRig.h"
+
+#include <gtest/gtest.h>
+
+using A = CorlaEditorTestAccess;
+using R = juce::Rectangle<int>;
+
+namespace
+{
+    struct MeterCase { int width, height; R meter; int segmentWidth, segmentHeight; };
+
+    const MeterCase meterCases[] {
+        { 1200, 400, { 1109, 148, 36, 165 }, 25, 19 },
+        { 820, 273,  { 758, 101, 24, 112 },  17, 13 },
+        { 1920, 640, { 1775, 237, 57, 263 }, 40, 31 },
+    };
+
+    struct SingleCase { int edition; R dial; R scene; };
+
+    const SingleCase singleCases[] {
+        { 0, { 101, 230, 132, 128 }, { 80, 93, 176, 142 } },
+        { 1, { 101, 244, 132, 114 }, { 57, 104, 219, 138 } },
+        { 2, { 100, 233, 132, 126 }, { 75, 93, 185, 139 } },
+        { 3, { 99, 231, 132, 128 },  { 71, 94, 190, 136 } },
+        { 4, { 102, 231, 132, 128 }, { 71, 93, 193, 138 } },
+    };
+}
+
+TEST (EditorLayout, FullEditionAtItsOpeningSize)
+{
+    EditorRig rig (-1);
+    auto& e = *rig.editor;
+    auto& dials = A::dials (e);
+
+    EXPECT_EQ (dials[0].getBounds(), R (55, 261, 52, 61));
+    EXPECT_EQ (dials[0].knobArea, juce::Rectangle<float> (6, 21, 40, 40));
+    EXPECT_EQ (dials[2].getBounds(), R (236, 235, 93, 88));
+    EXPECT_EQ (dials[2].knobArea, juce::Rectangle<float> (18, 0, 55, 55));
+    EXPECT_EQ (A::sceneAreas (e)[0], R (221, 136, 124, 100));
+    EXPECT_EQ (A::limiterSwitch (e).getBounds(), R (1108, 119, 35, 18));
+    EXPECT_EQ (A::thresholdFader (e).getBounds(), R (981, 167, 52, 148));
+    EXPECT_EQ (A::releaseFader (e).getBounds(), R (1046, 167, 52, 148));
+    EXPECT_EQ (A::limiterArea (e), R (974, 115, 177, 212));
+
+    EXPECT_EQ (A::backdropScaled (e).getBounds(), R (0, 0, 1200, 400));
+
+    // Section value labels are marked for the embossed drawing and use the 14.8 px panel font;
+    // the gain dials' labels keep their own look.
+    for (size_t d = 0; d < 7; ++d)
+    {
+        SCOPED_TRACE (d);
+        auto* label = dials[d].textBox.getComponent();
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getProperties().contains ("corla-percent"), d >= 2);
+        if (d >= 2)
+        {
+            EXPECT_NEAR (label->getFont().getHeight(), 14.8f, 1e-4f);
+            EXPECT_TRUE (label->getFont().isBold());
+        }
+    }
+}
+
+TEST (EditorLayout, ReductionMeterAndSegmentPicturesFollowTheSize)
+{
+    EditorRig rig (-1);
+    auto& e = *rig.editor;
+
+    for (const auto& c : meterCases)
+    {
+        SCOPED_TRACE (c.width);
+        e.setSize (c.width, c.height);
+        EXPECT_EQ (A::meterArea (e), c.meter);
+        for (auto* image : { &A::segmentUnlitScaled (e), &A::segmentLitScaled (e), &A::redSegmentScaled (e) })
+        {
+            EXPECT_EQ (image->getWidth(), c.segmentWidth);
+            EXPECT_EQ (image->getHeight(), c.segmentHeight);
+        }
+        EXPECT_EQ (A::backdropScaled (e).getWidth(), c.width);
+        EXPECT_EQ (A::backdropScaled (e).getHeight(), c.height);
+    }
+}
+
+TEST (EditorLayout, LayoutDependsOnlyOnTheLastSize)
+{
+    EditorRig once (-1), many (-1);
+    once.editor->setSize (1500, 500);
+    for (auto w : { 820, 1920, 1000, 1500 })
+        many.editor->setSize (w, w / 3);
+
+    auto& a = *once.editor;
+    auto& b = *many.editor;
+    for (size_t d = 0; d < 7; ++d)
+    {
+        EXPECT_EQ (A::dials (a)[d].getBounds(), A::dials (b)[d].getBounds());
+        EXPECT_EQ (A::dials (a)[d].knobArea, A::dials (b)[d].knobArea);
+    }
+    EXPECT_EQ (A::sceneAreas (a), A::sceneAreas (b));
+    EXPECT_EQ (A::meterArea (a), A::meterArea (b));
+    EXPECT_EQ (A::segmentLitScaled (a).getBounds(), A::segmentLitScaled (b).getBounds());
+}
+
+TEST (EditorLayout, SingleEditionsAtTheirOpeningSize)
+{
+    for (const auto& c : singleCases)
+    {
+        SCOPED_TRACE (c.edition);
+        EditorRig rig (c.edition);
+        auto& e = *rig.editor;
+        auto& dial = A::dials (e)[(size_t) c.edition + 2];
+
+        EXPECT_EQ (dial.getBounds(), c.dial);
+        EXPECT_EQ (dial.getTextBoxWidth(), 112);
+        EXPECT_EQ (dial.getTextBoxHeight(), 21);
+
+        for (size_t s = 0; s < 5; ++s)
+            EXPECT_EQ (A::sceneAreas (e)[s], s == (size_t) c.edition ? c.scene : R());
+
+        EXPECT_EQ (A::meterArea (e), R());
+        EXPECT_EQ (A::limiterArea (e), R());
+
+        auto* label = dial.textBox.getComponent();
+        ASSERT_NE (label, nullptr);
+        EXPECT_TRUE (label->getProperties().contains ("corla-percent"));
+        EXPECT_NEAR (label->getFont().getHeight(), 17.16f, 1e-4f);
+    }
+}
+
+TEST (EditorLayout, AttackKnobSitsInsideItsDialBox)
+{
+    EditorRig rig (3);
+    EXPECT_EQ (A::dials (*rig.editor)[5].knobArea, juce::Rectangle<float> (27, 4, 78, 78));
+}
+
+TEST (EditorLayout, HalvesRoundToTheEvenNeighbour)
+{
+    EditorRig rig (-1);
+    rig.editor->setSize (1024, 341);
+
+    // At width 1024 every canvas x is halved: 1 -> 0.5 -> 0, 3 -> 1.5 -> 2, 5 -> 2.5 -> 2.
+    EXPECT_EQ (rig.editor->at ({ 1, 0, 1, 0 }).getX(), 0);
+    EXPECT_EQ (rig.editor->at ({ 3, 0, 3, 0 }).getX(), 2);
+    EXPECT_EQ (rig.editor->at ({ 5, 0, 5, 0 }).getWidth(), 2);
+}
+
+TEST (EditorLayout, AnEmptyWindowMapsEverythingToEmpty)
+{
+    for (auto edition : { -1, 3 })
+    {
+        EditorRig rig (edition);
+        rig.editor->setSize (0, 0);
+        EXPECT_TRUE (rig.editor->at ({ 100, 200, 300, 400 }).isEmpty());
+        EXPECT_TRUE (rig.editor->at (CorlaEditor::sceneRects[3]).isEmpty());
+    }
+}
+
+TEST (EditorLayout, SingleEditionMapsEveryCanvasRectangleByItsColumn)
+{
+    // The Attack column (1135, 195, 245, 364) fills 69 % of a 330 x 440 window's height, centred.
+    EditorRig rig (3);
+    const auto column = rig.editor->at ({ 1135, 195, 245, 364 });
+    EXPECT_EQ (column, R (63, 62, 204, 304));
+
+    // Rectangles outside the column map by the same law.
+    const auto left = rig.editor->at ({ 0, 0, 10, 10 });
+    EXPECT_LT (left.getX(), 0);
+}

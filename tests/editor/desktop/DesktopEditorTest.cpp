@@ -1,0 +1,119 @@
+// Editor tests that need a real window on an X display (run under xvfb-run): the visibility flag
+// the timer writes, and pictures rendered by the snapshot tool after simulated playback.
+#include "editor/EditorRig.h"
+#include "EditorSnapshot.h"
+
+#include <gtest/gtest.h>
+
+using A = CorlaEditorTestAccess;
+
+namespace
+{
+    /** Mean absolute deviation from the mean colour: 0 for a blank picture. */
+    double colourSpread (const juce::Image& image)
+    {
+        const juce::Image::BitmapData d (image, juce::Image::BitmapData::readOnly);
+        double mean[3] {}, spread = 0.0;
+        const auto n = (double) image.getWidth() * image.getHeight();
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = d.getPixelColour (x, y);
+                mean[0] += c.getRed() / n; mean[1] += c.getGreen() / n; mean[2] += c.getBlue() / n;
+            }
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = d.getPixelColour (x, y);
+                spread += (std::abs (c.getRed() - mean[0]) + std::abs (c.getGreen() - mean[1]) + std::abs (c.getBlue() - mean[2])) / n;
+            }
+
+        return spread;
+    }
+
+    struct SizeCase { int edition; int requestWidth, requestHeight; int width, height; };
+
+    const SizeCase sizeCases[] {
+        { -1, 0, 0, 1200, 400 },       // opening size
+        { -1, 5000, 5000, 1920, 640 }, // constrained to the largest size
+        { -1, 100, 100, 820, 273 },    // ... and to the smallest
+        { -1, 1500, 500, 1500, 500 },
+        { 0, 0, 0, 330, 440 },
+        { 1, 2000, 2000, 660, 880 },
+        { 2, 10, 10, 240, 320 },
+        { 3, 0, 0, 330, 440 },
+        { 4, 480, 640, 480, 640 },
+    };
+}
+
+TEST (DesktopEditor, ActiveFlagFollowsVisibility)
+{
+    ASSERT_TRUE (kalustraSnapshot::canOpenWindows()) << "needs an X display (xvfb-run -a)";
+
+    EditorRig rig (-1);
+    auto& editor = *rig.editor;
+
+    A::timerCallback (editor);
+    EXPECT_FALSE (rig.motion().active.load());     // not on the desktop yet
+
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    A::timerCallback (editor);
+    EXPECT_TRUE (rig.motion().active.load());
+
+    editor.setVisible (false);
+    const auto levelBefore = A::level (editor);
+    rig.motion().level = 0.5f;
+    rig.motion().sequence.fetch_add (1);
+    A::timerCallback (editor);
+    EXPECT_FALSE (rig.motion().active.load());
+    EXPECT_EQ (A::level (editor), levelBefore);     // hidden ticks move nothing
+
+    editor.setVisible (true);
+    A::timerCallback (editor);
+    EXPECT_TRUE (rig.motion().active.load());
+
+    editor.removeFromDesktop();
+    rig.editor.reset();
+    EXPECT_FALSE (rig.motion().active.load());
+}
+
+TEST (DesktopEditor, SnapshotsHaveTheConstrainedSizesAndAreNotBlank)
+{
+    ASSERT_TRUE (kalustraSnapshot::canOpenWindows()) << "needs an X display (xvfb-run -a)";
+
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (juce::String (c.edition) + " " + juce::String (c.requestWidth) + "x" + juce::String (c.requestHeight));
+        kalustraSnapshot::Options options;
+        options.edition = c.edition;
+        options.width = c.requestWidth;
+        options.height = c.requestHeight;
+        options.seconds = 0.5;
+
+        const auto result = kalustraSnapshot::render (options);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.image.getWidth(), c.width);
+        EXPECT_EQ (result.image.getHeight(), c.height);
+        EXPECT_TRUE (result.wasShowing);
+        EXPECT_EQ (result.ticks, 30);
+        EXPECT_GT (colourSpread (result.image), 10.0);
+    }
+}
+
+TEST (DesktopEditor, PlaybackPublishesMotionWhileTheEditorShows)
+{
+    ASSERT_TRUE (kalustraSnapshot::canOpenWindows()) << "needs an X display (xvfb-run -a)";
+
+    kalustraSnapshot::Options options;
+    options.edition = -1;
+    options.seconds = 1.0;
+    options.parameters = { { "punch", 0.7f }, { "limiter_enabled", 1.0f } };
+
+    const auto result = kalustraSnapshot::render (options);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_TRUE (result.wasShowing);
+    EXPECT_GT (result.publications, 60u);   // more than one publication per animation step
+}
