@@ -1,5 +1,7 @@
 #include "Tessalorine.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr int parameterVersion = 1;
@@ -83,11 +85,51 @@ void Tessalorine::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+    constexpr int binaryXmlHeaderBytes = 8; // magic number, then the document's length in bytes
+
+    // Only a blob that holds the whole document its header announces, as valid UTF-8, goes to the
+    // framework's XML parser:
+    // - the parser reads a document cut right after the root tag's name ("<SKAttack") as an empty
+    //   root element, which would reset every parameter to its default;
+    // - the parser steps over a UTF-8 lead byte and its continuation bytes without looking for the
+    //   end of the text, so a document ending in a stray lead byte would be read past its end.
+    bool isWholeValidDocument (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= binaryXmlHeaderBytes)
+            return false;
+
+        const auto announced = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (announced > (juce::uint32) (sizeInBytes - binaryXmlHeaderBytes))
+            return false;
+
+        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + binaryXmlHeaderBytes,
+                                                      (int) announced);
+    }
+
+    // A value that reads as NaN ("nan") would reach its parameter as NaN, since the range does not
+    // clamp it; one that reads as infinity ("inf", "1e39") is as plainly damaged. Such a blob is
+    // ignored as a whole.
+    bool allValuesFinite (const juce::XmlElement& root)
+    {
+        for (auto* child : root.getChildIterator())
+            if (child->hasAttribute ("value") && ! std::isfinite ((float) child->getDoubleAttribute ("value")))
+                return false;
+
+        return true;
+    }
+}
+
 void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! isWholeValidDocument (data, sizeInBytes))
+        return;
+
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || ! allValuesFinite (*xml))
         return;
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));

@@ -28,7 +28,10 @@ for sanitizer in address thread; do
     cmake --build "$dir" --parallel "$jobs" --target sanitize_tests
 
     step "$sanitizer sanitizer tests"
-    ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize
+    # The state fuzzer is single-threaded: it runs under AddressSanitizer only.
+    exclude=()
+    [ "$sanitizer" = thread ] && exclude=(-LE fuzz)
+    ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize "${exclude[@]}"
 done
 
 step "All tests passed"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "HostTestBundles.h"
+#include "PluginHost.h"
+
+#include <memory>
+
+/** The six editions as a host sees them: bundle, class name and plug-in code. */
+struct HostedEdition
+{
+    const char* bundlePath; // empty when this tree does not build the edition
+    const char* name;
+    const char* pluginCode; // four characters, the last word of the class identifiers
+};
+
+const std::vector<HostedEdition>& hostedEditions();
+const HostedEdition& attackEdition();
+const HostedEdition& fullEdition();
+const HostedEdition& bodyEdition();
+
+/** The framework's VST3 host, one per test program. */
+kalustra::host::PluginLoader& sharedLoader();
+
+/** Loads an edition's bundle as a host does; an edition this tree does not build yields null
+    (call GTEST_SKIP then), a bundle that fails to load fails the test. */
+std::unique_ptr<juce::AudioPluginInstance> loadEdition (const HostedEdition& edition,
+                                                       double sampleRate = 48000.0, int blockSize = 512);
+
+#define KALUSTRA_LOAD_OR_SKIP(variable, edition, ...)                                         \
+    auto variable = loadEdition (edition, ##__VA_ARGS__);                                    \
+    if (juce::String ((edition).bundlePath).isEmpty())                                        \
+        GTEST_SKIP() << (edition).name << " is not built in this tree";                     \
+    ASSERT_NE (variable, nullptr) << "cannot load " << (edition).bundlePath
