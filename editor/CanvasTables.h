@@ -48,6 +48,12 @@ namespace corlaCanvas
     inline const juce::Rectangle<int> meterBox         { 1893, 253, 61, 281 };
     inline const juce::Rectangle<int> limiterPanel     { 1662, 196, 302, 362 };
 
+    // Reduction meter: its inner area is inset by 21 % of the meter's width at each side and 7 %
+    // of its height at top and bottom, and holds 14 segments counted from the bottom.
+    inline constexpr float meterSideInset = 0.21f;
+    inline constexpr float meterEndInset = 0.07f;
+    inline constexpr int meterSegments = 14;
+
     // Areas the timer repaints and the painters fill.
     inline const juce::Rectangle<int> badgeBox   { 1447, 580, 136, 30 };
     inline const juce::Rectangle<int> cardArea   { 115, 163, 185, 216 };

@@ -50,12 +50,9 @@ namespace
     constexpr int singleDialTopMargin = 5;
     constexpr int singleDialHeightBase = 556;
 
-    // Reduction meter: its inner area is inset by 21 % of the width at each side and 7 % of the
-    // height at top and bottom and holds 14 segments; a segment picture is 1.2 times the inner
-    // width and 1.9 times one segment slot high, so neighbours overlap.
-    constexpr float meterSideInset = 0.21f;
-    constexpr float meterEndInset = 0.07f;
-    constexpr float meterSegments = 14.0f;
+    // Reduction meter segments (inner area: corlaCanvas::meterSideInset, meterEndInset,
+    // meterSegments): a segment picture is 1.2 times the inner width and 1.9 times one segment
+    // slot high, so neighbours overlap.
     constexpr float segmentWidthFactor = 1.2f;
     constexpr float segmentHeightFactor = 1.9f;
 
@@ -63,6 +60,38 @@ namespace
     {
         const auto side = juce::roundToInt (value);
         return side < 2 ? 1 : side;
+    }
+
+    // The full edition's value boxes grow and shrink with the window as their fonts do. At the
+    // opening height of 400 they have the sizes the controls are configured with: dial value boxes
+    // 62 x 19, fader value boxes 48 x 17, and plain (gain and fader) text of 15 px inside 5 px side
+    // borders. Boxes of a fixed size cut the section percentages off at the largest window, and
+    // squeeze the gain and fader values to an ellipsis ("-1...") at the smallest.
+    constexpr float fullOpeningHeight = 400.0f;
+    constexpr float dialValueBoxWidth = 62.0f, dialValueBoxHeight = 19.0f;
+    constexpr float faderValueBoxWidth = 48.0f, faderValueBoxHeight = 17.0f;
+    constexpr float plainValueFontHeight = 15.0f, plainValueSideBorder = 5.0f;
+
+    /** Gives a slider's value box the configured size times scale; the box keeps its position
+        and stays editable. */
+    void scaleValueBox (juce::Slider& slider, float width, float height, float scale)
+    {
+        slider.setTextBoxStyle (slider.getTextBoxPosition(), false,
+                                juce::roundToInt (width * scale), juce::roundToInt (height * scale));
+    }
+
+    /** Font and side borders of a value label drawn the standard way, times scale. */
+    void scalePlainValueLabel (juce::Slider& slider, float scale)
+    {
+        for (auto* child : slider.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+            {
+                const auto side = juce::roundToInt (plainValueSideBorder * scale);
+                label->setFont (juce::Font (plainValueFontHeight * scale));
+                label->setBorderSize ({ 1, side, 1, side });
+            }
+        }
     }
 
     void markPercentLabel (CorlaEditor::Dial& dial, float fontHeight)
@@ -126,13 +155,18 @@ void CorlaEditor::layoutFullEdition()
                                       corlaCanvas::sectionDialWidth,
                                       corlaCanvas::sectionDialHeight }));
 
+    const auto boxScale = (float) h / fullOpeningHeight;
+
     for (size_t d = 0; d < dials.size(); ++d)
     {
         auto& dial = dials[d];
         dial.knobArea = (at (knobRects[d]) - dial.getPosition()).toFloat();
+        scaleValueBox (dial, dialValueBoxWidth, dialValueBoxHeight, boxScale);
 
         if (d >= 2)
             markPercentLabel (dial, fullValueFontShare * (float) h);
+        else
+            scalePlainValueLabel (dial, boxScale);
     }
 
     for (size_t s = 0; s < 5; ++s)
@@ -142,15 +176,21 @@ void CorlaEditor::layoutFullEdition()
     thresholdFader.setBounds (at (corlaCanvas::thresholdBox));
     releaseFader.setBounds (at (corlaCanvas::releaseBox));
 
+    for (auto* fader : { &thresholdFader, &releaseFader })
+    {
+        scaleValueBox (*fader, faderValueBoxWidth, faderValueBoxHeight, boxScale);
+        scalePlainValueLabel (*fader, boxScale);
+    }
+
     meterArea = at (corlaCanvas::meterBox);
     limiterArea = at (corlaCanvas::limiterPanel);
 
     const auto mw = (float) meterArea.getWidth();
     const auto mh = (float) meterArea.getHeight();
-    const auto innerWidth = juce::jmax (0.0f, mw + 2.0f * (-meterSideInset * mw));
-    const auto innerHeight = juce::jmax (0.0f, mh + 2.0f * (-meterEndInset * mh));
+    const auto innerWidth = juce::jmax (0.0f, mw + 2.0f * (-corlaCanvas::meterSideInset * mw));
+    const auto innerHeight = juce::jmax (0.0f, mh + 2.0f * (-corlaCanvas::meterEndInset * mh));
     const auto segmentWidth = segmentSide (segmentWidthFactor * innerWidth);
-    const auto segmentHeight = segmentSide (segmentHeightFactor * (innerHeight / meterSegments));
+    const auto segmentHeight = segmentSide (segmentHeightFactor * (innerHeight / (float) corlaCanvas::meterSegments));
 
     segmentUnlitScaled = segmentUnlit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
     segmentLitScaled = segmentLit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);

@@ -1,6 +1,89 @@
 #include "CorlaEditor.h"
 
-// The Sheen scene's turning sun with its halo and sunspots. Not painted yet: the frames, the mask
-// and the sun's animation state are already prepared and advanced.
+#include "SunLayers.h"
 
-void CorlaEditor::paintSun (juce::Graphics&, juce::Rectangle<float>, float, float) const {}
+#include <cmath>
+
+// The Sheen scene: a turning film of sun frames (pale at low amounts, coloured as the amount
+// rises) over a warm halo that swells with the high band, and three sunspots crossing the face.
+
+namespace
+{
+    // Sun size: 0.22 of the scene height at amount 0, 0.88 at amount 1 (by the amount's smoothstep).
+    constexpr float sunMinDiameter = 0.22f, sunDiameterRange = 0.66f;
+
+    // Glow from the high band, and the scene opacity's curve over the amount.
+    constexpr float glowBase = 0.45f, glowHighBand = 0.55f;
+    constexpr float opacityExponent = 0.82f;
+
+    // Halo: margin around the sun and centre alpha, both growing with the glow.
+    constexpr juce::uint32 haloPale = 0xffffdf93, haloRed = 0xffff3614;
+    constexpr float haloMarginBase = 0.08f, haloMarginGlow = 0.14f;
+    constexpr float haloAlphaBase = 0.32f, haloAlphaGlow = 0.45f;
+
+    // Sunspots: they cross a disc of 0.425 of the sun's diameter, at 0.9 of the scene opacity.
+    constexpr float spotDiscShare = 0.425f;
+    constexpr float spotOpacity = 0.9f;
+    constexpr float spotWidth = 0.45f, spotHeight = 0.30f;   // of the disc radius, at size factor 1
+    constexpr float spotTravel = 0.86f;                      // horizontal reach, of the disc radius
+
+    struct Spot { float angleOffset, size, verticalOffset; };
+    constexpr Spot spots[] { { 0.0f, 1.0f, 0.23f }, { 1.57f, 0.52f, -0.11f }, { 3.14f, 0.58f, -0.45f } };
+}
+
+void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, float a, float e) const
+{
+    const auto cx = area.getCentreX();
+    const auto cy = area.getCentreY();
+    const auto k = a * a * (3.0f - 2.0f * a);
+    const auto D = (sunMinDiameter + sunDiameterRange * k) * area.getHeight();
+    const juce::Rectangle<float> sun (cx - 0.5f * D, cy - 0.5f * D, D, D);
+    const auto glow = (glowBase + glowHighBand * highGlow) * a;
+    const auto O = std::pow (a, opacityExponent) * e;
+
+    // Halo.
+    const auto haloColour = juce::Colour (haloPale).interpolatedWith (juce::Colour (haloRed), k);
+    const auto m = D * (haloMarginBase + haloMarginGlow * glow);
+    const juce::Rectangle<float> halo (sun.getX() - m, sun.getY() - m, juce::jmax (0.0f, D + 2.0f * m), juce::jmax (0.0f, D + 2.0f * m));
+    g.setGradientFill (juce::ColourGradient (haloColour.withAlpha ((haloAlphaBase + haloAlphaGlow * glow) * O), cx, cy,
+                                             haloColour.withAlpha (0.0f), halo.getRight(), cy, true));
+    g.fillEllipse (halo);
+
+    // The turning film.
+    {
+        juce::Graphics::ScopedSaveState turned (g);
+        g.addTransform (juce::AffineTransform::rotation (sunRotation, cx, cy));
+
+        const auto plan = corlaSun::drawPlan (sunFrame, O, k);
+
+        for (int i = 0; i < plan.count; ++i)
+        {
+            const auto& draw = plan.draws[(size_t) i];
+            const auto& frames = draw.sheet == corlaSun::Sheet::pale ? paleFrames : footageFrames;
+            g.setOpacity (draw.opacity);
+            g.drawImage (frames[(size_t) draw.frame], sun, juce::RectanglePlacement::stretchToFit);
+        }
+    }
+
+    // Sunspots, on a disc that does not turn.
+    const auto r = spotDiscShare * D;
+    juce::Graphics::ScopedSaveState onDisc (g);
+    juce::Path disc;
+    disc.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+    g.reduceClipRegion (disc);
+    g.setOpacity (spotOpacity * O);
+
+    for (const auto& spot : spots)
+    {
+        const auto p = spotPhase + spot.angleOffset;
+        const auto c = std::cos (p);
+
+        if (c <= 0.0f)
+            continue;
+
+        const auto w = c * spotWidth * r * spot.size;
+        const auto h = spotHeight * r * spot.size;
+        const juce::Point<float> centre (cx + spotTravel * r * std::sin (p), cy + spot.verticalOffset * r);
+        g.drawImage (sunspots, juce::Rectangle<float> (w, h).withCentre (centre), juce::RectanglePlacement::stretchToFit);
+    }
+}

@@ -8,7 +8,15 @@
 // the union of the areas the step invalidated - what the window's peer would redraw. Not timed:
 // copying the image to the screen.
 //
+// Two scenarios, each at 1200 x 400 and 1920 x 640:
+// - "busy": every section on at amount 0.6, the limiter on and reducing, busy audio; the card
+//   rests, as it does for 20 of its 24.78 s cycle;
+// - "flipping": the same, with the card flipping in every measured frame: the frame clock skips
+//   over the card's resting spells, straight into the next flip. A skip is one long step for the
+//   other animations (clamped to 0.05 s), and it brings the badge's random flashes on sooner.
+//
 // Run it directly; it prints figures and asserts nothing.
+#include "editor/AnimationLaws.h"
 #include "editor/CorlaEditor.h"
 #include "processor/Tessalorine.h"
 
@@ -37,9 +45,32 @@ namespace
         juce::RectangleList<int>& sink;
     };
 
-    struct Figures { double meanMs, medianMs, p95Ms, maxMs, dirtyShare; };
+    struct Figures { double meanMs, medianMs, p95Ms, maxMs, dirtyShare, cardShare; };
 
-    Figures run (int width, int height)
+    /** The next frame's time: one frame on, or, to keep the card flipping, on into the next flip
+        when the card would otherwise be resting (the card clock starts at cardStartMs). */
+    double nextFrameTime (double now, double cardStartMs, bool keepFlipping)
+    {
+        using namespace corlaAnimation;
+        const auto next = now + frameMs;
+
+        if (! keepFlipping)
+            return next;
+
+        const auto cycle = (double) cardCycleSeconds;
+        const auto phase = std::fmod ((next - cardStartMs) * 0.001, cycle);
+
+        if (inFlipWindow ((float) phase))
+            return next;
+
+        const auto firstFlip = (double) cardFirstFlipStart;
+        const auto secondFlip = firstFlip + (double) cardSecondFlipOffset;
+        const auto target = phase < firstFlip ? firstFlip : (phase < secondFlip ? secondFlip : cycle + firstFlip);
+        constexpr double intoTheFlipMs = 1.0;
+        return next + (target - phase) * 1000.0 + intoTheFlipMs;
+    }
+
+    Figures run (int width, int height, bool cardFlipping)
     {
         Tessalorine processor (-1);
         auto& tree = processor.getParameterTree();
@@ -62,8 +93,11 @@ namespace
         juce::Random random (1);
         std::uint32_t written = 0;
         double now = 1.0e6;
+        const auto cardStartMs = now + frameMs;   // the card clock starts on the first step
         std::vector<double> times;
         double dirtyPixels = 0.0;
+        int cardFrames = 0;   // measured frames that repaint the card
+        const auto cardArea = editor.at ({ 115, 163, 185, 216 });
 
         for (int i = 0; i < warmUpFrames + measuredFrames; ++i)
         {
@@ -71,7 +105,7 @@ namespace
             const auto t = i * frameMs * 0.001;
             const auto beat = std::fmod (t * 2.0, 1.0);
             for (int k = 0; k < 80; ++k)
-                motion.scope[(written + (std::uint32_t) k) % CorlaMotion::scopeSize] = (float) (std::sin (0.3 * (written + k)) * (0.2 + 0.6 * random.nextFloat()));
+                motion.scope[(written + (std::uint32_t) k) % CorlaMotion::scopeSize] = (float) (std::sin (0.3 * (double) (written + (std::uint32_t) k)) * (0.2 + 0.6 * random.nextFloat()));
             written += 80;
             motion.level = 0.1f + 0.3f * (float) std::exp (-beat * 6.0);
             motion.lowRms = 0.05f + 0.1f * (float) std::exp (-beat * 8.0);
@@ -83,7 +117,7 @@ namespace
             motion.sequence.fetch_add (1, std::memory_order_release);
             meter = 0.1f + 0.3f * (float) std::exp (-beat * 5.0);
             dirty.clear();
-            now += frameMs;
+            now = nextFrameTime (now, cardStartMs, cardFlipping && i > 0);
 
             const auto start = juce::Time::getMillisecondCounterHiRes();
             editor.timerTick (now, true);
@@ -103,6 +137,7 @@ namespace
                 clipped.clipTo (editor.getLocalBounds());
                 for (auto r : clipped)
                     dirtyPixels += (double) r.getWidth() * r.getHeight();
+                cardFrames += dirty.intersects (cardArea) ? 1 : 0;
             }
         }
 
@@ -112,7 +147,7 @@ namespace
             sum += t;
 
         return { sum / (double) times.size(), times[times.size() / 2], times[times.size() * 95 / 100], times.back(),
-                 dirtyPixels / ((double) times.size() * width * height) };
+                 dirtyPixels / ((double) times.size() * width * height), (double) cardFrames / (double) times.size() };
     }
 }
 
@@ -120,13 +155,17 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("Editor frame: timer step + repaint of the invalidated areas, full edition, busy audio\n");
-    std::printf ("%-11s %9s %9s %9s %9s %12s %12s\n", "size", "mean ms", "median", "p95", "max", "mean/budget", "dirty share");
+    std::printf ("%-9s %-11s %9s %9s %9s %9s %12s %12s %12s\n", "scenario", "size", "mean ms", "median", "p95", "max", "mean/budget",
+                 "dirty share", "card frames");
 
-    for (auto [w, h] : { std::pair { 1200, 400 }, std::pair { 1920, 640 } })
+    for (const auto flipping : { false, true })
     {
-        const auto f = run (w, h);
-        std::printf ("%4dx%-6d %9.3f %9.3f %9.3f %9.3f %11.1f%% %11.1f%%\n", w, h, f.meanMs, f.medianMs, f.p95Ms, f.maxMs,
-                     100.0 * f.meanMs / frameMs, 100.0 * f.dirtyShare);
+        for (auto [w, h] : { std::pair { 1200, 400 }, std::pair { 1920, 640 } })
+        {
+            const auto f = run (w, h, flipping);
+            std::printf ("%-9s %4dx%-6d %9.3f %9.3f %9.3f %9.3f %11.1f%% %11.1f%% %11.1f%%\n", flipping ? "flipping" : "busy", w, h,
+                         f.meanMs, f.medianMs, f.p95Ms, f.maxMs, 100.0 * f.meanMs / frameMs, 100.0 * f.dirtyShare, 100.0 * f.cardShare);
+        }
     }
 
     std::printf ("budget: %.1f ms per frame at 60 Hz\n", frameMs);

@@ -67,6 +67,14 @@ struct CorlaEditorTestAccess
     static auto& flashUntilMs (E& e) { return e.flashUntilMs; }
     static auto& badgeFlash (E& e) { return e.badgeFlash; }
 
+    static void paintSingle (E& e, juce::Graphics& g, size_t s) { e.paintSingle (g, s); }
+    static void paintScene (E& e, juce::Graphics& g, size_t s) { e.paintScene (g, s); }
+    static void paintBranding (const E& e, juce::Graphics& g) { e.paintBranding (g); }
+    static void paintCard (const E& e, juce::Graphics& g) { e.paintCard (g); }
+    static void paintSun (const E& e, juce::Graphics& g, juce::Rectangle<float> area, float a, float on) { e.paintSun (g, area, a, on); }
+    static void paintAttack (const E& e, juce::Graphics& g, juce::Rectangle<float> area, float a, float on) { e.paintAttack (g, area, a, on); }
+    static void paintDensity (const E& e, juce::Graphics& g, juce::Rectangle<float> area, float a, float on) { e.paintDensity (g, area, a, on); }
+
     static bool isTimerRunning (const E& e) { return e.isTimerRunning(); }
     static void timerCallback (E& e) { e.timerCallback(); }
     static void removeBakedTitles (E& e) { e.removeBakedTitles(); }

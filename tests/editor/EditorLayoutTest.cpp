@@ -165,3 +165,58 @@ TEST (EditorLayout, SingleEditionMapsEveryCanvasRectangleByItsColumn)
     const auto left = rig.editor->at ({ 0, 0, 10, 10 });
     EXPECT_LT (left.getX(), 0);
 }
+
+TEST (EditorLayout, FullEditionValueBoxesScaleWithTheWindow)
+{
+    // At every size the percentages fit their boxes' height, and the gain and fader values fit
+    // their boxes at the framework's squeeze limit (0.7) instead of ending in an ellipsis.
+    constexpr float squeezeLimit = 0.7f;
+    struct Case { int width, height; };
+    const Case cases[] { { 820, 273 }, { 1200, 400 }, { 1920, 640 } };
+
+    EditorRig rig (-1);
+    auto& e = *rig.editor;
+    auto& dials = A::dials (e);
+
+    const auto labelOf = [] (juce::Slider& slider) -> juce::Label*
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+        return nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        e.setSize (c.width, c.height);
+        const auto scale = (float) c.height / 400.0f;
+
+        for (size_t d = 2; d < 7; ++d)
+        {
+            auto* label = dials[d].textBox.getComponent();
+            ASSERT_NE (label, nullptr);
+            EXPECT_EQ (dials[d].getTextBoxWidth(), juce::roundToInt (62.0f * scale));
+            EXPECT_EQ (label->getHeight(), juce::roundToInt (19.0f * scale));
+            EXPECT_GE ((float) label->getHeight(), label->getFont().getHeight());
+            EXPECT_TRUE (label->getProperties().contains ("corla-percent"));
+        }
+
+        for (auto* slider : std::initializer_list<juce::Slider*> { &dials[0], &dials[1], &A::thresholdFader (e), &A::releaseFader (e) })
+        {
+            SCOPED_TRACE (slider->getTitle());
+            auto* label = labelOf (*slider);
+            ASSERT_NE (label, nullptr);
+            EXPECT_NEAR (label->getFont().getHeight(), 15.0f * scale, 1e-3f);
+
+            const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+            EXPECT_GE ((float) area.getHeight(), label->getFont().getHeight() - 1.0f);
+
+            for (const auto value : { slider->getMinimum(), slider->getMaximum(), -12.5 })
+            {
+                const auto text = slider->getTextFromValue (value);
+                EXPECT_LE (label->getFont().getStringWidthFloat (text) * squeezeLimit, (float) area.getWidth()) << text;
+            }
+        }
+    }
+}

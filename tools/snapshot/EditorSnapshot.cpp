@@ -1,5 +1,6 @@
 #include "EditorSnapshot.h"
 
+#include "editor/AnimationLaws.h"
 #include "editor/CorlaEditor.h"
 #include "processor/Tessalorine.h"
 
@@ -11,6 +12,7 @@ namespace
 {
     constexpr int ticksPerSecond = 60;
     constexpr double startMs = 1.0e6;   // any positive start works; the editor only looks at differences
+    constexpr double cardCycleAsWritten = 24.78;   // seconds; the editor's clock wraps at its float value
 
     /** A host play head: playing from the start at a fixed tempo. */
     class PlayHead : public juce::AudioPlayHead
@@ -84,6 +86,22 @@ namespace
     }
 }
 
+double cardClockSkipMs (double cardPhase, int totalTicks)
+{
+    if (cardPhase < 0.0 || totalTicks < 2)
+        return 0.0;
+
+    // The card clock starts at the first step; the last step comes (totalTicks - 1) steps later.
+    const auto cycle = (double) corlaAnimation::cardCycleSeconds;
+    const auto reached = (double) (totalTicks - 1) / ticksPerSecond;
+    auto skip = std::fmod (cardPhase - reached, cycle);
+
+    if (skip < 0.0)
+        skip += cycle;
+
+    return 1000.0 * skip;
+}
+
 bool canOpenWindows()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
@@ -131,7 +149,10 @@ Result render (const Options& options)
     juce::MidiBuffer midi;
     TestSignal signal (options.signal, options.sampleRate, options.tempoBpm);
 
-    const auto totalTicks = juce::jmax (1, juce::roundToInt (options.seconds * ticksPerSecond));
+    // A chosen card phase needs a step that starts the card clock and a later one that shows it.
+    const auto minimumTicks = options.cardPhase >= 0.0 ? 2 : 1;
+    const auto totalTicks = juce::jmax (minimumTicks, juce::roundToInt (options.seconds * ticksPerSecond));
+    const auto skipMs = cardClockSkipMs (options.cardPhase, totalTicks);
     const auto samplesPerTick = options.sampleRate / ticksPerSecond;
     double samplesDue = 0.0;
     result.wasShowing = true;
@@ -159,7 +180,7 @@ Result render (const Options& options)
 
         const auto showing = editor->isShowing();
         result.wasShowing = result.wasShowing && showing;
-        editor->timerTick (startMs + 1000.0 * tick / ticksPerSecond, showing);
+        editor->timerTick (startMs + 1000.0 * tick / ticksPerSecond + (tick > 1 ? skipMs : 0.0), showing);
         ++result.ticks;
     }
 
@@ -222,6 +243,13 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::File
             else if (value == "sine")    options.signal = Signal::sine;
             else if (value == "silence") options.signal = Signal::silence;
             else return fail ("--signal must be music, sine or silence");
+        }
+        else if (arg == "--card-phase")
+        {
+            options.cardPhase = value.getDoubleValue();
+            if (! value.containsOnly ("0123456789.") || ! value.containsAnyOf ("0123456789")
+                || options.cardPhase >= cardCycleAsWritten)
+                return fail ("--card-phase must be a number of seconds from 0 to below 24.78");
         }
         else if (arg == "--output")
         {

@@ -28,6 +28,7 @@ namespace kalustraSnapshot
         int blockSize = 512;
         Signal signal = Signal::music;
         double tempoBpm = 120.0;        // the play head reports this tempo, playing from 0
+        double cardPhase = -1.0;        // seconds into the card cycle at the picture; below 0: the card clock runs from 0
     };
 
     struct Result
@@ -47,6 +48,13 @@ namespace kalustraSnapshot
         message thread. */
     Result render (const Options&);
 
-    /** Parses "--edition", "--size WxH", "--param id=value", "--seconds", "--signal", "--output". */
+    /** The simulated clock's one skip, in milliseconds, taken right after the first animation
+        step, that puts the card clock at cardPhase seconds on the last of totalTicks steps; 0 when
+        no card phase is asked for. The editor's card clock follows the clock it is given (it starts
+        on the first shown step); its other animations clamp every step to 0.05 s, so the skip only
+        moves the card and the badge's random flash schedule. */
+    double cardClockSkipMs (double cardPhase, int totalTicks);
+
+    /** Parses "--edition", "--size WxH", "--param id=value", "--seconds", "--signal", "--card-phase", "--output". */
     bool parseArguments (const juce::StringArray& args, Options&, juce::File& output, juce::String& error);
 }

@@ -1,5 +1,6 @@
 // Editor tests that need a real window on an X display (run under xvfb-run): the visibility flag
-// the timer writes, and pictures rendered by the snapshot tool after simulated playback.
+// the timer writes, pictures rendered by the snapshot tool after simulated playback, and the
+// tool's choice of the card's moment.
 #include "editor/EditorRig.h"
 #include "EditorSnapshot.h"
 
@@ -32,6 +33,8 @@ namespace
 
         return spread;
     }
+
+    double imageCompareLuma (juce::Colour c) { return 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue(); }
 
     struct SizeCase { int edition; int requestWidth, requestHeight; int width, height; };
 
@@ -116,4 +119,49 @@ TEST (DesktopEditor, PlaybackPublishesMotionWhileTheEditorShows)
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
     EXPECT_TRUE (result.wasShowing);
     EXPECT_GT (result.publications, 60u);   // more than one publication per animation step
+}
+
+TEST (SnapshotTool, CardPhaseOptionShowsTheCardAtThatPhase)
+{
+    // The clock's one skip puts the card clock at the asked phase on the last step; without a
+    // phase there is no skip.
+    EXPECT_EQ (kalustraSnapshot::cardClockSkipMs (-1.0, 60), 0.0);
+    EXPECT_NEAR (kalustraSnapshot::cardClockSkipMs (22.0, 31), 1000.0 * (22.0 - 0.5), 1e-6);
+    EXPECT_NEAR (kalustraSnapshot::cardClockSkipMs (0.25, 31), 1000.0 * (0.25 - 0.5 + (double) 24.78f), 1e-3);
+
+    struct ParseCase { const char* value; bool ok; };
+    const ParseCase parseCases[] { { "20.3", true }, { "0", true }, { "24.78", false }, { "-1", false }, { "soon", false } };
+    for (const auto& c : parseCases)
+    {
+        kalustraSnapshot::Options options;
+        juce::File output;
+        juce::String error;
+        const auto ok = kalustraSnapshot::parseArguments ({ "--card-phase", c.value, "--output", "x.png" }, options, output, error);
+        EXPECT_EQ (ok, c.ok) << c.value << ": " << error;
+    }
+
+    ASSERT_TRUE (kalustraSnapshot::canOpenWindows()) << "needs an X display (xvfb-run -a)";
+
+    // A point of the card rectangle (86, 111, 73, 102) at 1200 x 400 that is dark red in the
+    // back's field, between its rows of marks, and pale paper on the face.
+    const juce::Point<int> probe (86 + juce::roundToInt (0.223f * 73.0f), 111 + juce::roundToInt (0.3f * 102.0f));
+    struct Case { double phase; bool back; };
+    const Case cases[] { { 10.0, false }, { 22.0, true }, { 24.0, true }, { 0.5, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.phase);
+        kalustraSnapshot::Options options;
+        options.edition = -1;
+        options.seconds = 0.5;
+        options.cardPhase = c.phase;
+
+        const auto result = kalustraSnapshot::render (options);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        const auto luma = imageCompareLuma (result.image.getPixelAt (probe.x, probe.y));
+        if (c.back)
+            EXPECT_LT (luma, 90.0);
+        else
+            EXPECT_GT (luma, 180.0);
+    }
 }
