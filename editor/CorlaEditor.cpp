@@ -53,9 +53,29 @@ juce::Image CorlaEditor::loadPicture (const char* resourceName)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
+juce::String CorlaEditor::panelTypefaceName()
+{
+    // The panel texts are set in bold Arial. Where Arial is not installed (many Linux systems),
+    // the framework finds no face for the name and falls back to a plain face with wrong
+    // vertical metrics, so the first installed face with Arial's metrics stands in, as the
+    // system's own font matching would choose it.
+    static const juce::String name = []
+    {
+        const auto installed = juce::Font::findAllTypefaceNames();
+
+        for (const char* candidate : { "Arial", "Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L" })
+            if (installed.contains (candidate, true))
+                return juce::String (candidate);
+
+        return juce::Font::getDefaultSansSerifFontName();
+    }();
+
+    return name;
+}
+
 juce::Font CorlaEditor::panelFont (float height)
 {
-    return juce::Font ("Arial", height, juce::Font::bold);
+    return juce::Font (panelTypefaceName(), height, juce::Font::bold);
 }
 
 //==============================================================================

@@ -117,6 +117,9 @@ public:
     /** Maps a canvas rectangle to the editor's pixels for the current size and edition. */
     juce::Rectangle<int> at (juce::Rectangle<int> canvasRect) const;
 
+    /** The family of the panel texts: "Arial", or an installed face with Arial's metrics. */
+    static juce::String panelTypefaceName();
+
     /** Bold "Arial" of the given height: the font of every panel text. */
     static juce::Font panelFont (float height);
 

@@ -1,5 +1,5 @@
 # Debian packages the build and the tests need, and a helper that installs only what is missing.
-build_packages=(build-essential cmake pkg-config juce-modules-source)
+build_packages=(build-essential cmake pkg-config juce-modules-source fonts-liberation)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ardour)
 
 install_packages()
