@@ -225,7 +225,9 @@ TEST (AnimationTimer, LevelLawAndTransient)
         }
         EXPECT_NEAR (A::level (rig.editor), c.target, 0.05f * juce::jmax (c.target, 0.01f)) << c.input;
         if (c.target > 0.0f)
+        {
             EXPECT_GT (A::transient (rig.editor), 0.0f);
+        }
     }
 }
 
