@@ -52,15 +52,11 @@ TEST (Factory, AttackClassIdentifiersAreTheDocumentedBytes)
 TEST (Factory, EveryEditionsFactoryDescribesItsTwoClasses)
 {
     std::set<juce::String> componentIds;
-    int checked = 0;
+    KALUSTRA_SKIP_WITHOUT_BUNDLES();
 
-    for (const auto& edition : hostedEditions())
+    for (const auto& edition : builtEditions())
     {
-        if (juce::String (edition.bundlePath).isEmpty())
-            continue;
-
         SCOPED_TRACE (edition.name);
-        ++checked;
 
         const auto info = readVst3Factory (juce::File (edition.bundlePath));
         ASSERT_TRUE (info.error.isEmpty()) << info.error;
@@ -110,8 +106,6 @@ TEST (Factory, EveryEditionsFactoryDescribesItsTwoClasses)
         EXPECT_TRUE (componentIds.insert (hex (info.classes[0].cid)).second) << "class identifier used twice";
     }
 
-    if (checked == 0)
-        GTEST_SKIP() << "no edition is built in this tree";
 }
 
 TEST (Factory, ScanListsOneEffectWithStereoBuses)

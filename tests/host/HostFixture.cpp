@@ -13,6 +13,15 @@ const std::vector<HostedEdition>& hostedEditions()
     return editions;
 }
 
+std::vector<HostedEdition> builtEditions()
+{
+    std::vector<HostedEdition> built;
+    for (const auto& edition : hostedEditions())
+        if (! juce::String (edition.bundlePath).isEmpty())
+            built.push_back (edition);
+    return built;
+}
+
 const HostedEdition& fullEdition()   { return hostedEditions()[0]; }
 const HostedEdition& bodyEdition()   { return hostedEditions()[1]; }
 const HostedEdition& attackEdition() { return hostedEditions()[4]; }

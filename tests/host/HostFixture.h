@@ -16,6 +16,14 @@ struct HostedEdition
 };
 
 const std::vector<HostedEdition>& hostedEditions();
+
+/** The editions whose bundles this tree builds. */
+std::vector<HostedEdition> builtEditions();
+
+/** Skips the calling test when this tree builds no edition at all. */
+#define KALUSTRA_SKIP_WITHOUT_BUNDLES()                                                       \
+    if (builtEditions().empty())                                                               \
+        GTEST_SKIP() << "no edition is built in this tree"
 const HostedEdition& attackEdition();
 const HostedEdition& fullEdition();
 const HostedEdition& bodyEdition();

@@ -65,15 +65,11 @@ namespace
 
 TEST (HostParameters, EveryEditionListsItsParametersThenTheBypass)
 {
-    int checked = 0;
+    KALUSTRA_SKIP_WITHOUT_BUNDLES();
 
-    for (const auto& edition : hostedEditions())
+    for (const auto& edition : builtEditions())
     {
-        if (juce::String (edition.bundlePath).isEmpty())
-            continue;
-
         SCOPED_TRACE (edition.name);
-        ++checked;
 
         auto plugin = loadEdition (edition);
         ASSERT_NE (plugin, nullptr);
@@ -99,7 +95,9 @@ TEST (HostParameters, EveryEditionListsItsParametersThenTheBypass)
             // states, the continuous values none.
             EXPECT_EQ (p.isDiscrete(), e.isSwitch);
             if (e.isSwitch)
+            {
                 EXPECT_EQ (p.getNumSteps(), 2);
+            }
 
             EXPECT_NEAR (p.getDefaultValue(), e.defaultNormalised, 1.0e-5f);
             EXPECT_NEAR (p.getValue(), e.defaultNormalised, 1.0e-5f);
@@ -120,8 +118,6 @@ TEST (HostParameters, EveryEditionListsItsParametersThenTheBypass)
         EXPECT_EQ (bypass->getValue(), 0.0f);
     }
 
-    if (checked == 0)
-        GTEST_SKIP() << "no edition is built in this tree";
 }
 
 TEST (HostParameters, AHostEditReachesThePluginAndComesBackAsText)

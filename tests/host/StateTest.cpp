@@ -28,19 +28,15 @@ namespace
 
 TEST (HostState, ASavedStateRestoresIntoAFreshInstance)
 {
-    int checked = 0;
+    KALUSTRA_SKIP_WITHOUT_BUNDLES();
 
-    for (const auto& edition : hostedEditions())
+    for (const auto& edition : builtEditions())
     {
-        if (juce::String (edition.bundlePath).isEmpty())
-            continue;
-
         SCOPED_TRACE (edition.name);
-        ++checked;
 
         auto source = loadEdition (edition);
         ASSERT_NE (source, nullptr);
-        juce::Random random (1234 + checked);
+        juce::Random random (juce::String (edition.pluginCode).hashCode64());
         scramble (*source, random);
 
         const auto state = kalustra::host::saveState (*source);
@@ -56,8 +52,6 @@ TEST (HostState, ASavedStateRestoresIntoAFreshInstance)
         EXPECT_EQ (texts (*restored), texts (*source));
     }
 
-    if (checked == 0)
-        GTEST_SKIP() << "no edition is built in this tree";
 }
 
 TEST (HostState, AnotherEditionsStateIsIgnored)
