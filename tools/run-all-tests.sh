@@ -23,7 +23,9 @@ ctest --test-dir "$here/build" --output-on-failure --timeout 1200
 for sanitizer in address thread; do
     dir="$here/build-$sanitizer"
     step "$sanitizer sanitizer build"
+    # -O1 with line tables keeps the instrumented framework build short and the reports readable.
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALUSTRA_SANITIZER="$sanitizer" \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           -DKALUSTRA_ALL_EDITIONS=OFF -DKALUSTRA_EXTRA_EDITIONS=-1 -DKALUSTRA_BUILD_BENCH=OFF
     cmake --build "$dir" --parallel "$jobs" --target sanitize_tests
 
