@@ -1,105 +1,23 @@
-// The engine's audio-thread calls must not allocate or lock. This executable replaces the global
-// allocation functions and interposes malloc and pthread_mutex_lock, counting every call made
-// while a watch is active.
+// The engine's audio-thread calls must not allocate or lock.
 
+#include "RealtimeWatch.h"
 #include "limiter/Processor.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 #include <vector>
-
-namespace
-{
-std::atomic<bool> watching { false };
-std::atomic<int> allocations { 0 };
-std::atomic<int> locks { 0 };
-
-void noteAllocation() noexcept
-{
-    if (watching.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-}
-}
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-
-void* malloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-}
-#endif
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using Lock = int (*) (pthread_mutex_t*);
-    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-
-    if (watching.load (std::memory_order_relaxed))
-        locks.fetch_add (1, std::memory_order_relaxed);
-
-    return real (mutex);
-}
 
 namespace
 {
 using brennvark::Parameter;
 using brennvark::Processor;
 
-struct Watch
-{
-    Watch()
-    {
-        allocations = 0;
-        locks = 0;
-        watching = true;
-    }
-
-    ~Watch() { watching = false; }
-};
+using realtimewatch::Watch;
+using realtimewatch::allocations;
+using realtimewatch::locks;
+using realtimewatch::watching;
 
 TEST (ProcessorRealtime, TheWatchSeesAllocationsAndLocks)
 {
