@@ -1,0 +1,166 @@
+// processBlock, as a host drives it, must neither allocate nor lock: every edition, with the
+// editor's motion record active, a playing transport, automation arriving between blocks, blocks
+// shorter and longer than prepared, mono and stereo, and non-finite input.
+
+#include "RealtimeWatch.h"
+#include "processor/Tessalorine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using realtimewatch::Watch;
+using realtimewatch::allocations;
+using realtimewatch::locks;
+using realtimewatch::watching;
+
+/** A transport that plays at 120 BPM and advances with every block it is asked about. */
+struct PlayingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples (samples);
+        ppq += 0.05;
+        samples += 512;
+        return info;
+    }
+
+    mutable double ppq = 0.0;
+    mutable juce::int64 samples = 0;
+};
+
+void setPlain (Tessalorine& p, const juce::String& id, float plain)
+{
+    auto* param = p.getParameterTree().getParameter (id);
+    param->setValue (param->convertTo0to1 (plain));
+}
+
+/** The host's view of the edition's parameters: every one it can automate. */
+void automate (Tessalorine& p, int step)
+{
+    for (auto* param : p.getParameters())
+        param->setValue (std::fmod (0.37f * (float) (step + 1) + 0.11f * (float) param->getParameterIndex(), 1.0f));
+}
+
+void fill (juce::AudioBuffer<float>& b, int offset)
+{
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+        {
+            const int n = offset + i;
+            const float burst = (n % 2000) < 300 ? 1.3f : 0.1f;
+            b.setSample (c, i, burst * std::sin (0.05f * (float) n + (float) c));
+        }
+}
+
+struct Case
+{
+    int edition;
+    int channels;
+};
+
+class ProcessBlockRealtime : public testing::TestWithParam<Case> {};
+
+TEST (RealtimeWatchCheck, SeesAllocationsAndLocksMadeThroughTheFramework)
+{
+    Watch watch;
+    juce::AudioBuffer<float> b (2, 64);
+    juce::CriticalSection section;
+    { const juce::ScopedLock lock (section); }
+    watching = false;
+
+    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (locks.load(), 1);
+}
+
+TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
+{
+    const auto [edition, channels] = GetParam();
+    constexpr int prepared = 512;
+
+    Tessalorine p (edition);
+    PlayingTransport transport;
+    p.setPlayHead (&transport);
+
+    auto layout = p.getBusesLayout();
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    ASSERT_TRUE (p.setBusesLayout (layout));
+
+    for (const auto& row : corlaSections)
+        if (p.getParameterTree().getParameter (row.valueId) != nullptr)
+            setPlain (p, row.valueId, 0.7f);
+
+    if (editions::isFull (edition))
+    {
+        setPlain (p, "limiter_enabled", 1.0f);
+        setPlain (p, "limiter_threshold", -12.0f);
+    }
+
+    p.getMotion().active = true;
+    p.prepareToPlay (48000.0, prepared);
+
+    // Every buffer the test hands over exists before the watch starts.
+    const std::vector<int> lengths { prepared, 1, 37, prepared - 1, 3 * prepared + 5, 0, 64 };
+    std::vector<juce::AudioBuffer<float>> blocks;
+    for (size_t k = 0; k < lengths.size(); ++k)
+    {
+        blocks.emplace_back (channels, lengths[k]);
+        fill (blocks.back(), 100 * (int) k);
+    }
+
+    auto& nonFinite = blocks[2];
+    nonFinite.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
+    nonFinite.setSample (channels - 1, 9, std::numeric_limits<float>::infinity());
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> warmUp (channels, prepared);
+    fill (warmUp, 0);
+    p.processBlock (warmUp, midi);
+
+    {
+        Watch watch;
+        for (int round = 0; round < 3; ++round)
+            for (size_t k = 0; k < blocks.size(); ++k)
+            {
+                if (k % 2 == 1)
+                    automate (p, round * 10 + (int) k);
+                p.processBlock (blocks[k], midi);
+            }
+        watching = false;
+
+        EXPECT_EQ (0, allocations.load());
+        EXPECT_EQ (0, locks.load());
+    }
+
+    // The watched blocks were really processed: finite output after the non-finite burst.
+    for (const auto& b : blocks)
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (c, i)));
+
+    EXPECT_GT (p.getMotion().sequence.load(), 0u);
+    p.setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editions, ProcessBlockRealtime,
+    testing::Values (Case { editions::full, 2 }, Case { editions::full, 1 },
+                     Case { editions::body, 2 }, Case { editions::tape, 2 }, Case { editions::sheen, 2 },
+                     Case { editions::attack, 2 }, Case { editions::attack, 1 }, Case { editions::density, 2 }),
+    [] (const testing::TestParamInfo<Case>& testCase)
+    {
+        const auto edition = testCase.param.edition;
+        return juce::String (editions::isFull (edition) ? "Full" : corlaSections[(size_t) edition].name).toStdString()
+             + (testCase.param.channels == 1 ? "Mono" : "Stereo");
+    });
+
+} // namespace
