@@ -197,23 +197,36 @@ void Processor::resetMeters() noexcept
 }
 
 
-void Processor::process (float* audio, std::size_t frames)
+bool Processor::acceptBlock (const void* audio, std::size_t frames, const char* oversizedMessage) const
 {
     if (! prepared)
         throw std::logic_error ("prepare must be called");
 
     if (frames == 0)
-        return;
+        return false;
 
     if (audio == nullptr)
         throw std::invalid_argument ("null audio");
 
     if (frames > maxFrames)
-        throw std::length_error ("audio block exceeds prepared capacity");
+        throw std::length_error (oversizedMessage);
+
+    return true;
+}
+
+void Processor::process (float* audio, std::size_t frames)
+{
+    if (! acceptBlock (audio, frames, "audio block exceeds prepared capacity"))
+        return;
 
     if (! allFinite (audio, frames * channels))
         throw std::invalid_argument ("finite audio required");
 
+    limitBlock (audio, frames);
+}
+
+void Processor::limitBlock (float* audio, std::size_t frames)
+{
     if (coefficientsDirty)
     {
         refreshCoefficients();
@@ -257,17 +270,8 @@ void Processor::process (float* audio, std::size_t frames)
 
 void Processor::processPcm16 (short* audio, std::size_t frames)
 {
-    if (! prepared)
-        throw std::logic_error ("prepare must be called");
-
-    if (frames == 0)
+    if (! acceptBlock (audio, frames, "PCM block exceeds prepared capacity"))
         return;
-
-    if (audio == nullptr)
-        throw std::invalid_argument ("null audio");
-
-    if (frames > maxFrames)
-        throw std::length_error ("PCM block exceeds prepared capacity");
 
     const std::size_t count = frames * channels;
     float* const buffer = pcmBuffer.data();
@@ -275,7 +279,7 @@ void Processor::processPcm16 (short* audio, std::size_t frames)
     for (std::size_t i = 0; i < count; ++i)
         buffer[i] = static_cast<float> (audio[i]) * pcmToFloat;
 
-    process (buffer, frames);
+    limitBlock (buffer, frames);   // converted samples are finite
 
     for (std::size_t i = 0; i < count; ++i)
     {

@@ -104,6 +104,12 @@ public:
 private:
     using GainPair = std::array<float, 2>;
 
+    /** The checks both entry points make before anything changes; false for an empty block. */
+    bool acceptBlock (const void* audio, std::size_t frames, const char* oversizedMessage) const;
+
+    /** Limits a block that passed the checks and holds only finite samples. */
+    void limitBlock (float* audio, std::size_t frames);
+
     void refreshCoefficients();
     template <std::uint32_t numChannels, bool unityChannelGains>
     void limitOneTimes (float* audio, std::size_t frames, bool measureOutput) noexcept;
