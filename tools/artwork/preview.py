@@ -324,6 +324,20 @@ def scene_density(face, A, a, q=0.7, P=0.4):
 
 # ---------------------------------------------------------------- faces
 
+def scene(face, art, s, A, a, tape):
+    """Section s's scene in area A at amount a; tape = (reel angle, lamp level) of the tape scene."""
+    if s == 0:
+        scene_body(face, A, art["body"], a)
+    elif s == 1:
+        scene_tape(face, art["reels"], art["leds"], *tape)
+    elif s == 2:
+        scene_sun(face, A, art["foot_frames"], art["pale_frames"], art["spots"], a)
+    elif s == 3:
+        scene_attack(face, A, a)
+    else:
+        scene_density(face, A, a)
+
+
 def load(res):
     def rgba(name):
         return from_pil(Image.open(os.path.join(res, name)))
@@ -415,17 +429,7 @@ def full_face(art, W, H, limiter_on=True, switches=(1, 1, 1, 1, 1), amounts=(0.7
             face.fill(cov(sdf_rrect(xx, yy, *colr, 5)), col(0xff454545), (1 - sw) * 0.65)
         A = face.at(L.SCENE_RECTS[s])
         if sw > 0.001:
-            a = amounts[s]
-            if s == 0:
-                scene_body(face, A, art["body"], a)
-            elif s == 1:
-                scene_tape(face, art["reels"], art["leds"], 0.7, 0.8)
-            elif s == 2:
-                scene_sun(face, A, art["foot_frames"], art["pale_frames"], art["spots"], a)
-            elif s == 3:
-                scene_attack(face, A, a)
-            else:
-                scene_density(face, A, a)
+            scene(face, art, s, A, amounts[s], tape=(0.7, 0.8))
         if sw < 0.999:
             face.text("OFF", A, col(0xffa9a9a9), 0.038 * H, alpha=1 - sw)
         tcol = col(0xffa7a29a) + (col(0xfff9e6c6) - col(0xffa7a29a)) * sw
@@ -537,16 +541,7 @@ def single_face(art, s, W, H):
     over(face.img, tmp)
     A = face.at(L.SCENE_RECTS[s])
     a = 0.7
-    if s == 0:
-        scene_body(face, A, art["body"], a)
-    elif s == 1:
-        scene_tape(face, art["reels"], art["leds"], 0.4, 0.7)
-    elif s == 2:
-        scene_sun(face, A, art["foot_frames"], art["pale_frames"], art["spots"], a)
-    elif s == 3:
-        scene_attack(face, A, a)
-    else:
-        scene_density(face, A, a)
+    scene(face, art, s, A, a, tape=(0.4, 0.7))
     tb = face.at((L.TITLE_X[s], 198, L.TITLE_W[s], 39))
     sh = L.round_even(0.025 * W)
     face.text(L.SECTIONS[s], (tb[0], tb[1] + sh, tb[2], tb[3]), col(0xfff9e6c6), 0.072 * W)
