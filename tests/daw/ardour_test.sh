@@ -164,31 +164,28 @@ check_restored() # <session> <snapshot> <expected amount>
 
 db_difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 
+record_and_render() # <session> <source>: records, renders both snapshots into $at0 and $at1, and
+{                   # checks that amount 0 keeps the recording's level
+    make_session "$1" "$2"
+    recording_levels "$1"
+    render_snapshot "$1" amount0; at0="$(levels "$rendered")"
+    render_snapshot "$1" amount1; at1="$(levels "$rendered")"
+    echo "$1 recording: $input"
+    echo "$1 amount 0:  $at0"
+    echo "$1 amount 1:  $at1"
+    check "$1: RMS at amount 0 minus recording (dB)" \
+          "$(db_difference "$(field rms_dbfs "$at0")" "$(field rms_dbfs "$input")")" -0.1 0.1
+}
+
 # --- Steady signal: the level compensation ------------------------------------------------------
-make_session steady "device:Square Wave"
-recording_levels steady
-render_snapshot steady amount0; at0="$(levels "$rendered")"
-render_snapshot steady amount1; at1="$(levels "$rendered")"
-echo "steady recording: $input"
-echo "steady amount 0:  $at0"
-echo "steady amount 1:  $at1"
-check "steady: RMS at amount 0 minus recording (dB)" \
-      "$(db_difference "$(field rms_dbfs "$at0")" "$(field rms_dbfs "$input")")" -0.1 0.1
+record_and_render steady "device:Square Wave"
 check "steady: RMS at amount 1 minus amount 0 (dB)" \
       "$(db_difference "$(field rms_dbfs "$at1")" "$(field rms_dbfs "$at0")")" -1.4 -0.6
 check_restored steady amount0 0
 check_restored steady amount1 1
 
 # --- Drum-like signal: the transients --------------------------------------------------------------
-make_session drums "generator:Kalustra Test Drums"
-recording_levels drums
-render_snapshot drums amount0; at0="$(levels "$rendered")"
-render_snapshot drums amount1; at1="$(levels "$rendered")"
-echo "drums recording: $input"
-echo "drums amount 0:  $at0"
-echo "drums amount 1:  $at1"
-check "drums: RMS at amount 0 minus recording (dB)" \
-      "$(db_difference "$(field rms_dbfs "$at0")" "$(field rms_dbfs "$input")")" -0.1 0.1
+record_and_render drums "generator:Kalustra Test Drums"
 check "drums: crest factor at amount 1 minus amount 0 (dB)" \
       "$(db_difference "$(field crest_db "$at1")" "$(field crest_db "$at0")")" 1.0 6.0
 check_restored drums amount1 1
