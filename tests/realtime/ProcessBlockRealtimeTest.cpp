@@ -3,7 +3,7 @@
 // shorter and longer than prepared, mono and stereo, and non-finite input.
 
 #include "RealtimeWatch.h"
-#include "processor/Tessalorine.h"
+#include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,28 +37,11 @@ struct PlayingTransport : juce::AudioPlayHead
     mutable juce::int64 samples = 0;
 };
 
-void setPlain (Tessalorine& p, const juce::String& id, float plain)
-{
-    auto* param = p.getParameterTree().getParameter (id);
-    param->setValue (param->convertTo0to1 (plain));
-}
-
 /** The host's view of the edition's parameters: every one it can automate. */
 void automate (Tessalorine& p, int step)
 {
     for (auto* param : p.getParameters())
         param->setValue (std::fmod (0.37f * (float) (step + 1) + 0.11f * (float) param->getParameterIndex(), 1.0f));
-}
-
-void fill (juce::AudioBuffer<float>& b, int offset)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const int n = offset + i;
-            const float burst = (n % 2000) < 300 ? 1.3f : 0.1f;
-            b.setSample (c, i, burst * std::sin (0.05f * (float) n + (float) c));
-        }
 }
 
 struct Case
@@ -98,12 +81,12 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
 
     for (const auto& row : corlaSections)
         if (p.getParameterTree().getParameter (row.valueId) != nullptr)
-            setPlain (p, row.valueId, 0.7f);
+            processortest::setPlain (p, row.valueId, 0.7f);
 
     if (editions::isFull (edition))
     {
-        setPlain (p, "limiter_enabled", 1.0f);
-        setPlain (p, "limiter_threshold", -12.0f);
+        processortest::setPlain (p, "limiter_enabled", 1.0f);
+        processortest::setPlain (p, "limiter_threshold", -12.0f);
     }
 
     p.getMotion().active = true;
@@ -112,19 +95,15 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
     // Every buffer the test hands over exists before the watch starts.
     const std::vector<int> lengths { prepared, 1, 37, prepared - 1, 3 * prepared + 5, 0, 64 };
     std::vector<juce::AudioBuffer<float>> blocks;
-    for (size_t k = 0; k < lengths.size(); ++k)
-    {
-        blocks.emplace_back (channels, lengths[k]);
-        fill (blocks.back(), 100 * (int) k);
-    }
+    for (const int length : lengths)
+        blocks.push_back (processortest::bursts (channels, length, 48000.0));
 
     auto& nonFinite = blocks[2];
     nonFinite.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
     nonFinite.setSample (channels - 1, 9, std::numeric_limits<float>::infinity());
 
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> warmUp (channels, prepared);
-    fill (warmUp, 0);
+    auto warmUp = processortest::bursts (channels, prepared, 48000.0);
     p.processBlock (warmUp, midi);
 
     {
