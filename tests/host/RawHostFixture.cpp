@@ -1,5 +1,6 @@
 #include "RawHostFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -49,4 +50,57 @@ std::vector<float*> channelPointers (std::vector<std::vector<float>>& channels, 
         pointers.push_back (channel.data() + start);
 
     return pointers;
+}
+
+Steinberg::Vst::ParamID bypassParameter (const rawvst3::Instance& plugin)
+{
+    for (Steinberg::int32 i = 0; i < plugin.parameterCount(); ++i)
+    {
+        const auto info = plugin.parameterInfo (i);
+
+        if ((info.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+
+    return Steinberg::Vst::kNoParamId;
+}
+
+void setParameters (rawvst3::Instance& plugin, const std::vector<std::pair<std::string, double>>& values)
+{
+    rawvst3::ParameterChanges changes;
+
+    for (const auto& [title, value] : values)
+    {
+        const auto id = title == "Bypass" ? bypassParameter (plugin) : plugin.parameterId (title);
+        ASSERT_NE (id, Steinberg::Vst::kNoParamId) << title;
+        changes.set (id, value);
+    }
+
+    ASSERT_EQ (plugin.process ({}, {}, 0, &changes), Steinberg::kResultOk);
+}
+
+std::vector<std::vector<float>> processInBlocks (rawvst3::Instance& plugin, std::vector<std::vector<float>> input,
+                                                 int blockSize, Steinberg::Vst::IParameterChanges* changes)
+{
+    const auto length = input.empty() ? 0 : (int) input[0].size();
+    std::vector<std::vector<float>> output (input.size(), std::vector<float> ((size_t) length, 0.0f));
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto result = plugin.process (channelPointers (input, start), channelPointers (output, start),
+                                            std::min (blockSize, length - start), start == 0 ? changes : nullptr);
+        EXPECT_EQ (result, Steinberg::kResultOk) << "block at " << start;
+    }
+
+    return output;
+}
+
+std::unique_ptr<rawvst3::Instance> activeInstance (rawvst3::Module& module, double sampleRate, int maxBlock)
+{
+    auto plugin = std::make_unique<rawvst3::Instance> (module);
+    EXPECT_EQ (plugin->error(), "");
+    EXPECT_EQ (plugin->setupProcessing (sampleRate, maxBlock), Steinberg::kResultOk);
+    EXPECT_EQ (plugin->setActive (true), Steinberg::kResultOk);
+    EXPECT_EQ (plugin->setProcessing (true), Steinberg::kResultOk);
+    return plugin;
 }
