@@ -26,6 +26,8 @@ if(NOT EXISTS "${kalustra_vst3_wrapper}")
     message(FATAL_ERROR "The framework's VST3 client is not at ${kalustra_vst3_wrapper}")
 endif()
 
+# Reconfigure when the installed framework's wrapper changes. file(READ) gives its text with plain
+# line feeds (the file has CR LF), which the texts below and the copy use.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${kalustra_vst3_wrapper}")
 file(READ "${kalustra_vst3_wrapper}" kalustra_vst3_text)
 
