@@ -98,6 +98,10 @@ CorlaEditor::CorlaEditor (juce::AudioProcessor& owner,
         constructFullEdition (parameters, knob);
     else
         constructSingleEdition (parameters, knob);
+
+    // The framework's corner resizer, made by the size calls above, is drawn in the face's style.
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (&look);
 }
 
 void CorlaEditor::constructFullEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob)
@@ -193,4 +197,7 @@ CorlaEditor::~CorlaEditor()
 
     thresholdFader.setLookAndFeel (nullptr);
     releaseFader.setLookAndFeel (nullptr);
+
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr);
 }

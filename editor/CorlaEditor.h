@@ -41,6 +41,7 @@ public:
                                float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
                                juce::Slider&) override;
         juce::Label* createSliderTextBox (juce::Slider&) override;
+        void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
         juce::Image faderCap;     // cut from the sprite sheet by the full edition
         float limiterOn = 0.0f;   // smoothed limiter state, kept equal to the switch's onAmount

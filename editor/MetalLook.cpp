@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-// Drawing of the dials, the limiter faders and the embossed value labels.
+// Drawing of the dials, the limiter faders, the embossed value labels and the resize grip.
 
 namespace
 {
@@ -53,6 +53,20 @@ namespace
     constexpr float capShadowGrow = 0.04f;
     constexpr float capShadowDrop = 0.06f;
     constexpr float capVeilAlpha = 0.54f;
+
+    // Resize grip: six brass studs in a triangle against the corner, each over a dark drop shadow,
+    // so that it reads on the cream face as on the dark ground around the single faces. Sizes are
+    // shares of the grip's side unless noted.
+    constexpr int gripRows = 3;
+    constexpr float gripInset = 0.19f;          // corner to the nearest stud centre
+    constexpr float gripPitch = 0.28f;          // between neighbouring stud centres
+    constexpr float studRadius = 0.105f;
+    constexpr float studShadowGrow = 0.5f;      // pixels
+    constexpr float studShadowDropX = 0.7f, studShadowDropY = 0.9f;   // pixels
+    constexpr float studShadowAlpha = 0.75f;
+    constexpr float studRimWidth = 0.6f;        // pixels
+    constexpr juce::uint32 studShadow = 0xff160e08, studRim = 0xff3a2412;
+    constexpr juce::uint32 studLight = 0xffefd29a, studLightHover = 0xfffff3d6, studDark = 0xff7a4a22;
 }
 
 CorlaEditor::MetalLook::~MetalLook() = default;
@@ -189,4 +203,31 @@ juce::Label* CorlaEditor::MetalLook::createSliderTextBox (juce::Slider& slider)
         dial->textBox = label;
 
     return label;
+}
+
+void CorlaEditor::MetalLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    const auto side = (float) juce::jmin (w, h);
+    const auto r = studRadius * side;
+    const auto light = juce::Colour (isMouseOver || isMouseDragging ? studLightHover : studLight);
+
+    for (int row = 0; row < gripRows; ++row)
+    {
+        for (int column = 0; row + column < gripRows; ++column)
+        {
+            const juce::Point<float> c ((float) w - (gripInset + gripPitch * (float) column) * side,
+                                        (float) h - (gripInset + gripPitch * (float) row) * side);
+            const auto stud = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (c);
+
+            g.setColour (juce::Colour (studShadow).withAlpha (studShadowAlpha));
+            g.fillEllipse (stud.expanded (studShadowGrow).translated (studShadowDropX, studShadowDropY));
+
+            g.setGradientFill (juce::ColourGradient (light, c.x - 0.5f * r, c.y - 0.6f * r,
+                                                     juce::Colour (studDark), c.x + 0.7f * r, c.y + 0.8f * r, false));
+            g.fillEllipse (stud);
+
+            g.setColour (juce::Colour (studRim));
+            g.drawEllipse (stud, studRimWidth);
+        }
+    }
 }

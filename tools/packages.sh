@@ -1,6 +1,6 @@
 # Debian packages the build and the tests need, and a helper that installs only what is missing.
 build_packages=(build-essential cmake pkg-config juce-modules-source fonts-liberation)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ardour)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ardour python3-numpy python3-pil)
 
 install_packages()
 {

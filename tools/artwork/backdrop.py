@@ -9,14 +9,14 @@ smooth across each box."""
 
 import numpy as np
 
+import columns
 import hardware as hw
 import layout as L
 import palette as P
 from glyph import orvanta_mask
 from lettering import text_at, ink_bounds
 from raster import (F, blur, circle, cov, fbm, grain, grid, mix, noise, paint,
-                    rrect, sdf_rrect, shade, shift, smoothstep, streaks, Path,
-                    stroke_mask)
+                    rrect, sdf_rrect, shade, shift, smoothstep, streaks, Path)
 
 SEED = 0x5EB0
 W, H = L.SHEET_W, L.SHEET_H
@@ -235,198 +235,11 @@ def level_controls(img, rng):
 
 # ------------------------------------------------------------------ columns
 
-WINDOW_BOTTOM = [403, 411, 400, 397, 398]
-WINDOW_TOP = 233
-WINDOW_MARGIN = 2.5      # canvas units between column edge and glass
-
-
-def column(img, s, rng):
-    shape = img.shape
-    cx0, cw = L.COLUMN_X[s], L.COLUMN_W[s]
-    x, y, w, h = frect((cx0, L.COLUMN_Y, cw, L.COLUMN_BOTTOM - L.COLUMN_Y))
-    plate = rrect(shape, x, y, w, h, u(11))
-    hw.cast_shadow(img, plate, 3, 5, 5.0, 0.42)
-    xx, yy = grid(H, W)
-    # lacquer: deep burgundy, lighter towards the top, with depth mottling
-    vy = np.clip((yy - y) / h, 0, 1)
-    col = mix(P.LACQUER_HI, P.LACQUER_DEEP, (vy ** 0.8)[..., None])
-    col = mix(col, P.LACQUER, 0.35)
-    mott = fbm(H, W, 90, rng, 3) * 0.06
-    brush = streaks(H, W, 70, rng, 0.012)
-    col = col * (1 + mott + brush)[..., None]
-    paint(img, np.clip(col, 0, 1), plate)
-    # brass edge banding
-    band = plate - rrect(shape, x + 2.2, y + 2.2, w - 4.4, h - 4.4, u(11) - 2.2)
-    t = np.clip((xx - x) / w * 0.4 + (yy - y) / h * 0.6, 0, 1)[..., None]
-    paint(img, mix(P.BRASS_LIGHT, P.BRASS_DARK, t), np.clip(band, 0, 1))
-    hw.raised(img, plate, depth=1.6, light=0.4, dark=0.55)
-    # gloss: a soft highlight across the upper part of the plate
-    gl = np.exp(-((yy - (y + h * 0.08)) / (h * 0.22)) ** 2) * plate
-    shade(img, (gl * 0.06).astype(F))
-    # gold pinstripe under the title band, the full width of the plate
-    ps = rrect(shape, x + 2.2, fy(WINDOW_TOP) - 3.2, w - 4.4, 1.1, 0.4)
-    paint(img, P.GOLD_FOIL, ps, 0.75)
-    scene_window(img, s, rng)
-    dial_well(img, s, rng)
-    value_slot(img, s)
-    for sx_ in (x + u(13), x + w - u(13)):
-        hw.screw(img, sx_, y + h - u(13), u(5.2), rng.uniform(0, np.pi), rng)
-
-
-def window_rect(s):
-    cx0, cw = L.COLUMN_X[s], L.COLUMN_W[s]
-    x0 = fx(cx0 + WINDOW_MARGIN)
-    x1 = fx(cx0 + cw - WINDOW_MARGIN)
-    return x0, fy(WINDOW_TOP), x1 - x0, fy(WINDOW_BOTTOM[s]) - fy(WINDOW_TOP)
-
-
-def scene_window(img, s, rng):
-    shape = img.shape
-    x, y, w, h = window_rect(s)
-    win = rrect(shape, x, y, w, h, 3.0)
-    xx, yy = grid(H, W)
-    # dark glass, faintly warm, lighter toward the centre
-    cxw, cyw = x + w / 2, y + h / 2
-    rr = np.hypot((xx - cxw) / (w * 0.6), (yy - cyw) / (h * 0.6))
-    col = mix(np.array([0.105, 0.068, 0.052], F), P.GLASS_EDGE,
-              np.clip(rr, 0, 1)[..., None] ** 1.5)
-    col = col * (1 + grain(H, W, rng, 0.02))[..., None]
-    paint(img, np.clip(col, 0, 1), win)
-    detail = [body_detail, tape_detail, sheen_detail, attack_detail,
-              density_detail][s]
-    detail(img, win, (x, y, w, h), rng)
-    hw.recess(img, win, depth=6.0, strength=0.75, rim_light=0.35)
-    # a faint glass reflection along the upper edge
-    refl = np.exp(-((yy - y - 3) / 3.5) ** 2) * win
-    shade(img, (refl * 0.05).astype(F))
-    dark_rim = win - rrect(shape, x + 1, y + 1, w - 2, h - 2, 2.0)
-    paint(img, P.GLASS_EDGE, np.clip(dark_rim, 0, 1), 0.9)
-
-
-def body_detail(img, win, r, rng):
-    x, y, w, h = r
-    xx, yy = grid(H, W)
-    cxw, cyw = x + w / 2, y + h * 0.54
-    d = np.hypot((xx - cxw) / (w * 0.5), (yy - cyw) / (h * 0.5))
-    warm = np.exp(-d * d * 2.2) * 0.10
-    paint(img, P.EMBER * 0.55, (warm * win).astype(F))
-    # a faint hearth grate of concentric arcs
-    ringsm = (0.5 + 0.5 * np.cos(d * 2 * np.pi * 4.0)) ** 6 * \
-        smoothstep(0.25, 0.45, d) * (1 - smoothstep(0.85, 1.0, d))
-    paint(img, P.AMBER, (blur(ringsm, 0.6) * 0.05 * win).astype(F))
-
-
-def tape_detail(img, win, r, rng):
-    """A faint tape path from the reels round two guides to the head."""
-    shape = img.shape
-    lamps = [frect(l) for l in L.TAPE_LAMPS]
-    reels = [frect(rr_) for rr_ in L.REELS]
-    ca = [(rx + rw / 2, ry + rh / 2, rw / 2) for rx, ry, rw, rh in reels]
-    head_x, head_y = fx(745), fy(398)
-    g1 = (lamps[0][0] + lamps[0][2] / 2 + u(26), fy(397))
-    g2 = (lamps[1][0] + lamps[1][2] / 2 - u(26), fy(397))
-    pts = [(ca[0][0] - ca[0][2] * 0.15, ca[0][1] + ca[0][2] * 0.99),
-           g1, (head_x - u(20), head_y), (head_x + u(20), head_y), g2,
-           (ca[1][0] + ca[1][2] * 0.15, ca[1][1] + ca[1][2] * 0.99)]
-    tape = stroke_mask(shape, pts, 1.6)
-    paint(img, np.array([0.36, 0.22, 0.13], F), tape * win, 0.7)
-    for gx, gy in (g1, g2):
-        post = circle(shape, gx, gy + 4, u(4.5))
-        paint(img, P.BRASS * 0.7, post * win, 0.8)
-        shade(img, circle(shape, gx - 1, gy + 3, u(2.0)) * 0.3)
-    head = rrect(shape, head_x - u(16), head_y + 1.5, u(32), u(9), 2.0)
-    paint(img, np.array([0.22, 0.16, 0.12], F), head * win, 0.95)
-    shade(img, rrect(shape, head_x - u(15), head_y + 1.8, u(30), 1.2, 0.6) * 0.35)
-    # lamp bezels (the editor lights the lamps inside them)
-    for lx, ly, lw, lh in lamps:
-        cx, cy = lx + lw / 2, ly + lh / 2
-        hw.brass_ring(img, cx, cy, lw * 0.33, lw * 0.43, rng, tone=P.BRASS * 0.85)
-
-
-def sheen_detail(img, win, r, rng):
-    x, y, w, h = r
-    xx, yy = grid(H, W)
-    # dusk: a warm band low in the window and a few pale stars above
-    vy = np.clip((yy - y) / h, 0, 1)
-    dusk = smoothstep(0.55, 1.0, vy) * 0.10
-    paint(img, np.array([0.55, 0.25, 0.12], F), (dusk * win).astype(F))
-    n = 38
-    sx = rng.uniform(x + 6, x + w - 6, n)
-    sy = rng.uniform(y + 8, y + h * 0.8, n)
-    br = rng.uniform(0.08, 0.35, n)
-    for a, b, c in zip(sx, sy, br):
-        st = circle(img.shape, a, b, 0.7 + c)
-        paint(img, P.CREAM, st * win, c)
-
-
-def attack_detail(img, win, r, rng):
-    """Oscilloscope graticule: 10 x 8 divisions, centre axes ticked."""
-    shape = img.shape
-    x, y, w, h = r
-    gx0, gx1 = x + u(9), x + w - u(9)
-    gy0, gy1 = y + u(12), y + h - u(10)
-    m = np.zeros(shape[:2], F)
-    for i in range(11):
-        X = gx0 + (gx1 - gx0) * i / 10
-        m = np.maximum(m, rrect(shape, X - 0.45, gy0, 0.9, gy1 - gy0, 0.3))
-    for j in range(9):
-        Y = gy0 + (gy1 - gy0) * j / 8
-        m = np.maximum(m, rrect(shape, gx0, Y - 0.45, gx1 - gx0, 0.9, 0.3))
-    ticks = np.zeros(shape[:2], F)
-    ym = (gy0 + gy1) / 2
-    xm = (gx0 + gx1) / 2
-    for k in range(51):
-        X = gx0 + (gx1 - gx0) * k / 50
-        ticks = np.maximum(ticks, rrect(shape, X - 0.4, ym - 2.5, 0.8, 5, 0.3))
-    for k in range(41):
-        Y = gy0 + (gy1 - gy0) * k / 40
-        ticks = np.maximum(ticks, rrect(shape, xm - 2.5, Y - 0.4, 5, 0.8, 0.3))
-    paint(img, P.AMBER, np.maximum(m, ticks) * win, 0.16)
-    paint(img, P.AMBER, blur(np.maximum(m, ticks), 2.0) * win, 0.06)
-
-
-def density_detail(img, win, r, rng):
-    """A faint globe: an outline, latitude ellipses and a meridian."""
-    shape = img.shape
-    x, y, w, h = r
-    cx, cy = x + w / 2, y + h / 2
-    R = h * 0.42
-    xx, yy = grid(H, W)
-    m = np.zeros(shape[:2], F)
-    d = np.hypot((xx - cx) / 1.2, yy - cy)
-    m = np.maximum(m, np.clip(1 - np.abs(d - R) / 0.7, 0, 1))
-    for lat in (-0.6, -0.3, 0.0, 0.3, 0.6):
-        ry = R * np.sqrt(1 - lat * lat)
-        e = np.hypot((xx - cx) / (1.2 * ry), (yy - (cy + R * lat)) / (0.16 * ry))
-        m = np.maximum(m, np.clip(1 - np.abs(e - 1) * ry * 0.16 / 0.7, 0, 1) *
-                       (d < R))
-    for k in (0.35, 0.75):
-        e = np.hypot((xx - cx) / (1.2 * R * k), (yy - cy) / R)
-        m = np.maximum(m, np.clip(1 - np.abs(e - 1) * R * k * 1.2 / 0.7, 0, 1))
-    paint(img, P.AMBER, m * win, 0.085)
-
-
-def dial_well(img, s, rng):
-    shape = img.shape
-    kx, ky, kw, kh = L.KNOB_RECTS[s + 2]
-    cx, cy, r = fx(kx + kw / 2), fy(ky + kh / 2), u(kw / 2)
-    xx, yy = grid(H, W)
-    well = cov(np.hypot(xx - cx, yy - cy) - r * 1.09)
-    paint(img, P.LACQUER_DEEP * 0.5, well, 0.9)
-    hw.recess(img, well, depth=r * 0.12, strength=0.5)
-    hw.brass_ring(img, cx, cy, r * 1.09, r * 1.21, rng)
-    for ang, rad in ((1.2 * np.pi, 1.6), (2.8 * np.pi, 2.4)):
-        px_ = cx + r * 1.36 * np.sin(ang)
-        py_ = cy - r * 1.36 * np.cos(ang)
-        hw.printed(img, circle(shape, px_, py_, u(rad)), P.CREAM, 0.85)
-
-
-def value_slot(img, s):
-    shape = img.shape
-    cx = fx(L.DIAL_CENTRE_X[s])
-    slot = rrect(shape, cx - u(50), fy(523), u(100), fy(552) - fy(523), u(6))
-    paint(img, P.LACQUER_DEEP * 0.55, slot, 0.85)
-    hw.recess(img, slot, depth=3.5, strength=0.55, rim_light=0.3)
+# The columns draw from generators of their own (columns.py). The face's
+# generator fed them when the face was first drawn and still steps over the
+# raw draws they took then, so the limiter plate and the footer painted
+# after them keep their grain.
+OLD_COLUMN_DRAWS = 16260203
 
 
 # ------------------------------------------------------------------ limiter
@@ -559,7 +372,8 @@ def build(lettering=True):
     card_tray(img, rng)
     level_controls(img, rng)
     for s in range(5):
-        column(img, s, rng)
+        columns.draw(img, s, np.random.default_rng((SEED, s)))
+    rng.bit_generator.advance(OLD_COLUMN_DRAWS)
     limiter(img, rng)
     footer(img, rng)
     faceplate_edges(img)

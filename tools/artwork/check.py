@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Checks the nine pictures in resources/ against what the editor relies
 on: pixel size, file format (PNG colour type and bit depth, baseline or
-progressive JPEG with three components) and how each uses alpha.
+progressive JPEG with three components) and how each uses alpha; and
+against how the editor's painting fits them: titles in their bands, the
+sun's limb and sunspot as drawn, the Density globe against the dots, and
+crisp column details for the enlarged single faces.
 
     /usr/bin/python3 tools/artwork/check.py [--res DIR]
 
@@ -206,21 +209,78 @@ def knob_checks(rep, arr):
               "alpha change under rotation: max %.2f" % max(diffs))
 
 
+def luminance(rgb):
+    return rgb[..., 0] * 0.2126 + rgb[..., 1] * 0.7152 + rgb[..., 2] * 0.0722
+
+
 def sun_checks(rep, arr, label):
     frames = [arr[192 * (i // 6):192 * (i // 6) + 192, 192 * (i % 6):192 * (i % 6) + 192]
               for i in range(36)]
     yy, xx = np.mgrid[0:192, 0:192]
     r = np.hypot(xx - 95.5, yy - 95.5)
-    disc = min(alpha_of(f)[r < 0.425 * 192 - 1].min() for f in frames)
+    R = 0.425 * 192
+    disc = min(alpha_of(f)[r < R - 1].min() for f in frames)
     edge = max(alpha_of(f)[r > 94].max() for f in frames)
     rep.check("  %s disc" % label, disc > 0.99 and edge < 0.02,
               "alpha inside 0.425 of the frame min %.2f; at the frame edge max %.3f" % (disc, edge))
+    # a clean limb: the disc is opaque right up to a one-pixel antialiased
+    # edge, nothing see-through lies outside it, and its outermost ring is
+    # as bright as the disc's body, not a dark rim
+    opaque = min(alpha_of(f)[r < R - 0.75].min() for f in frames)
+    outside = max(alpha_of(f)[r > R + 1.0].max() for f in frames)
+    ratios = []
+    for f in frames:
+        lum = luminance(f[..., :3].astype(np.float32) / 255)
+        ratios.append(lum[(r > R - 2.5) & (r < R - 0.75)].mean() / lum[r < 0.8 * R].mean())
+    rep.check("  %s clean limb" % label, opaque > 0.99 and outside < 0.02 and min(ratios) > 0.7,
+              "alpha to 0.75 px inside the limb min %.2f, beyond 1 px outside max %.3f; "
+              "limb ring brightness %.2f..%.2f of the disc's" % (
+                  opaque, outside, min(ratios), max(ratios)))
     same = all(np.array_equal(frames[i], frames[i + 32]) for i in range(4))
     rep.check("  %s wrap frames" % label, same, "frames 0..3 equal frames 32..35: %s" % same)
     step = [np.abs(frames[i].astype(int) - frames[i + 1].astype(int)).mean() for i in range(4, 35)]
     wrap = np.abs(frames[35].astype(int) - frames[4].astype(int)).mean()
     rep.check("  %s seamless loop" % label, wrap <= 1.5 * max(step) and min(step) > 0.05,
               "mean change per step %.2f..%.2f, frame 35 -> 4: %.2f" % (min(step), max(step), wrap))
+
+
+def components(mask):
+    """Sizes of the 4-connected regions of a boolean mask, largest first."""
+    seen = np.zeros(mask.shape, bool)
+    sizes = []
+    h, w = mask.shape
+    for y0, x0 in zip(*np.nonzero(mask)):
+        if seen[y0, x0]:
+            continue
+        seen[y0, x0] = True
+        stack, n = [(y0, x0)], 0
+        while stack:
+            y, x = stack.pop()
+            n += 1
+            for v, u in ((y - 1, x), (y + 1, x), (y, x - 1), (y, x + 1)):
+                if 0 <= v < h and 0 <= u < w and mask[v, u] and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+        sizes.append(n)
+    return sorted(sizes, reverse=True)
+
+
+def longest_run(flags):
+    """Length of the longest run of True in a 1-D boolean array."""
+    edges = np.flatnonzero(np.diff(np.r_[0, flags.astype(int), 0]))
+    return int((edges[1::2] - edges[::2]).max()) if edges.size else 0
+
+
+def sunspot_shown_size():
+    """Pixel size of the largest sunspot as the editor draws it in the full
+    face at 1200 x 400 with the Sheen amount at 0.7: the spot is
+    0.45 x 0.30 of the disc radius, the disc radius 0.425 of the sun, the
+    sun (0.22 + 0.66 k) of the scene height, k the amount's smoothstep."""
+    a = 0.7
+    k = a * a * (3 - 2 * a)
+    scene_h = L.round_even(np.float32(L.SCENE_RECTS[2][3]) * np.float32(400) / np.float32(683))
+    r = 0.425 * (0.22 + 0.66 * k) * scene_h
+    return 0.45 * r, 0.30 * r
 
 
 def sunspot_checks(rep, arr):
@@ -231,11 +291,24 @@ def sunspot_checks(rep, arr):
     d = np.minimum(np.minimum(xx, yy), np.minimum(w - 1 - xx, h - 1 - yy))
     alpha = np.clip(2.8 * (0.62 - g), 0, 0.89) * np.clip(0.17 * d, 0, 1)
     ground = (g > 0.62).mean()
-    rep.check("  sunspot crop", ground > 0.55 and alpha.max() > 0.85 and
-              (alpha > 0.3).mean() > 0.04 and alpha[d < 6].max() < 0.5,
+    rep.check("  sunspot crop", ground > 0.2 and alpha.max() > 0.85 and
+              alpha[d < 6].max() < 0.5,
               "light ground %.0f%% of the crop; mask alpha max %.2f, %.1f%% above 0.3; "
               "near the crop edge max %.2f" % (100 * ground, alpha.max(),
                                                100 * (alpha > 0.3).mean(), alpha[d < 6].max()))
+    # one spot: a single dark region (penumbra and umbra together)
+    blobs = [n for n in components(alpha > 0.3) if n >= 12]
+    # as shown at 1200 x 400: one clear dark spot, not a smudge on light ground
+    sw, sh = sunspot_shown_size()
+    shown = np.asarray(Image.fromarray(alpha.astype(np.float32), "F").resize(
+        (int(round(sw)), int(round(sh))), Image.BOX), np.float32)
+    dark = (shown > 0.3).mean()
+    umbra = shown > 0.75
+    umbra_w = max(longest_run(row) for row in umbra)
+    umbra_h = max(longest_run(col) for col in umbra.T)
+    rep.check("  sunspot as shown", len(blobs) == 1 and dark >= 0.4 and umbra_w >= 5 and umbra_h >= 3,
+              "%d dark region(s) in the crop; drawn %.1f x %.1f px at 1200x400: %.0f%% dark, "
+              "umbra %d x %d px" % (len(blobs), sw, sh, 100 * dark, umbra_w, umbra_h))
 
 
 def card_checks(rep, arr):
@@ -268,6 +341,161 @@ def backdrop_checks(rep, arr):
                   "lettering contrast %d, left/right neighbour difference max %d" % (ink, side))
 
 
+# ---------------------------------------------------------------- columns
+
+FULL_SIZES = [(1920, 640), (1200, 400), (820, 273)]
+SINGLE_SIZES = [(330, 440), (660, 880), (240, 320)]
+
+
+def title_band(arr, s):
+    """Pixel row edges (top, bottom) of section s's title band in the
+    backdrop: the run of rows of the band's paint around the full face's
+    title, read just beside the title box (what the editor's erasing fills
+    the box from)."""
+    x0, _, x1, _ = L.erase_box_pixels(L.ERASE_BOXES[s])
+    strip = np.concatenate([arr[:, x0 - 4:x0], arr[:, x1:x1 + 4]], axis=1).astype(np.float32)
+    rows = strip.mean(axis=1)
+    c = int(L.fy(217.5))
+    ref = np.median(rows[c - 3:c + 4], axis=0)
+    dist = np.abs(rows - ref).sum(axis=1)
+    top = c
+    while dist[top - 1] < 60:
+        top -= 1
+    bottom = c + 1
+    while dist[bottom] < 60:
+        bottom += 1
+    return top, bottom
+
+
+def title_gaps(band, s, W, H, single):
+    """Pixels between the band's edges and the title's capitals, above and
+    below, and the capitals' height, in the face at W x H."""
+    cap_top, cap_bottom = L.title_caps(s, W, H, single)
+    top = L.backdrop_row_to_face(band[0], s, W, H, single)
+    bottom = L.backdrop_row_to_face(band[1], s, W, H, single)
+    return cap_top - top, bottom - cap_bottom, cap_bottom - cap_top
+
+
+def title_band_checks(rep, arr):
+    """The full face's titles sit centred in their bands; the single faces'
+    titles, which the editor draws ten canvas units lower, stay inside
+    theirs, clear of the pinstripe and the glass under it."""
+    worst_full, worst_single, lines = 0.0, 1e9, []
+    for s in range(5):
+        band = title_band(arr, s)
+        for W, H in FULL_SIZES:
+            above, below, cap = title_gaps(band, s, W, H, False)
+            worst_full = max(worst_full, abs(above - below) / max(1.0, 0.08 * cap))
+            if s == 3:
+                lines.append("full %dx%d %.1f/%.1f" % (W, H, above, below))
+        for W, H in SINGLE_SIZES:
+            above, below, cap = title_gaps(band, s, W, H, True)
+            worst_single = min(worst_single, below / max(1.0, 0.1 * cap))
+            if s == 3:
+                lines.append("single %dx%d %.1f/%.1f" % (W, H, above, below))
+    rep.check("  title bands", worst_full <= 1.0 and worst_single >= 1.0,
+              "px above/below the capitals (Attack): " + ", ".join(lines))
+
+
+def column_crispness(Y, s):
+    """Figures of how crisply column s's details are painted, for the
+    single faces that enlarge the column up to 1.6 times: the pinstripe's
+    contrast over the band and the share of it gained in one pixel; the
+    largest one-pixel step from the plate's brass banding into the lacquer
+    (left and right edges, lower plate), as a share of their contrast; the
+    contrast inside the two screws' heads (slot against lit metal)."""
+    x, y, w, h = L.column_crop(s)
+    x0, _, x1, _ = L.erase_box_pixels(L.ERASE_BOXES[s])
+    prof = np.concatenate([Y[:, x0 - 4:x0], Y[:, x1:x1 + 4]], axis=1).mean(axis=1)
+    c = int(L.fy(217.5))
+    band = np.median(prof[c - 3:c + 4])
+    seg = prof[c:c + 45]
+    k = int(np.argmax(seg))
+    pin_contrast = seg[k] - band
+    pin_step = np.abs(np.diff(seg[max(0, k - 3):k + 1])).max() / pin_contrast
+    rows = slice(int(L.fy(440)), int(L.fy(500)))
+    edges = []
+    for p in (Y[rows, x:x + 12].mean(axis=0), Y[rows, x + w - 12:x + w].mean(axis=0)[::-1]):
+        i = int(np.argmax(p[:6]))
+        edges.append(np.abs(np.diff(p[i:i + 6])).max() / (p[i] - np.median(p[8:12])))
+    screws = []
+    span = int(L.fx(30))
+    for sx0 in (x + 5, x + w - span):
+        y0, y1 = y + h - span, y + h - 5
+        reg = Y[y0:y1, sx0:sx0 + span - 5]
+        yy, xx = np.mgrid[0:reg.shape[0], 0:reg.shape[1]]
+        lit = reg > 0.45
+        d = np.hypot(yy - yy[lit].mean(), xx - xx[lit].mean())
+        v = reg[d <= 7]
+        screws.append(np.percentile(v, 98) - np.percentile(v, 2))
+    return pin_contrast, pin_step, min(edges), min(screws)
+
+
+def box_blur(a, r):
+    """Mean over a (2r+1) x (2r+1) square, edges repeated."""
+    p = np.pad(a, r, mode="edge")
+    c = np.cumsum(np.cumsum(np.pad(p, ((1, 0), (1, 0))), axis=0), axis=1)
+    n = 2 * r + 1
+    return (c[n:, n:] - c[:-n, n:] - c[n:, :-n] + c[:-n, :-n]) / (n * n)
+
+
+def dot_sphere_reach(a):
+    """Outermost reach of the Density scene's dots, as a share of the scene
+    height, in the sphere's own measure (horizontal distances divided by
+    its 1.2 stretch), the most over a turn, without a beat: the editor's
+    law of the dots."""
+    R = 0.42 - 0.13 * a
+    i = np.arange(72)
+    yv = 1 - (2 * i + 1) / 72.0
+    rv = np.sqrt(1 - yv * yv)
+    f = np.float32(2.399963) * i
+    reach = 0.0
+    for q in np.linspace(0, 2 * np.pi, 360, endpoint=False):
+        z, uu = rv * np.sin(f + q), rv * np.cos(f + q)
+        k = 1 / (1 - 0.25 * z)
+        m = 0.93 + 0.07 * np.sin(2 * q + 1.7 * i)
+        reach = max(reach, np.hypot(m * k * R * uu, m * k * R * yv).max())
+    return reach
+
+
+def painted_globe_reach(arr):
+    """Outermost reach of the globe painted in the Density window, in the
+    same measure: the last ring of the sphere's shape (1.2 times wider than
+    high, on the scene's centre) whose fine detail stands out of the glass
+    by 30 % of the strongest ring's."""
+    x, y, w, h = L.SCENE_RECTS[4]
+    cx, cy, sh = L.fx(x + w / 2), L.fy(y + h / 2), h * float(L.SY)
+    x0, x1 = int(L.fx(x)) + 8, int(L.fx(x + w)) - 8
+    y0, y1 = int(L.fy(250)), int(L.fy(y + h)) - 8
+    red = arr[y0:y1, x0:x1, 0].astype(np.float32) / 255
+    detail = np.abs(red - box_blur(red, 2))
+    yy, xx = np.mgrid[y0:y1, x0:x1] + 0.5
+    rho = np.hypot((xx - cx) / 1.2, yy - cy) / sh
+    bins = np.arange(0.0, 0.48, 0.01)
+    prof = np.array([detail[(rho >= b) & (rho < b + 0.01)].mean() for b in bins])
+    level = prof.min() + 0.3 * (prof.max() - prof.min())
+    return bins[np.nonzero(prof > level)[0][-1]] + 0.005
+
+
+def globe_checks(rep, arr):
+    painted = painted_globe_reach(arr)
+    lo, hi = dot_sphere_reach(0.8), dot_sphere_reach(0.3)
+    rep.check("  density globe", lo <= painted <= hi,
+              "painted globe reaches %.3f of the scene height; the dots reach %.3f at amount 0.8, "
+              "%.3f at 0.3" % (painted, lo, hi))
+
+
+def column_checks(rep, arr):
+    Y = luminance(arr.astype(np.float32) / 255)
+    figs = np.array([column_crispness(Y, s) for s in range(5)])
+    pin_contrast, pin_step, edge, screw = figs.min(axis=0)
+    rep.check("  column crispness", pin_contrast >= 0.45 and pin_step >= 0.9 and
+              edge >= 0.82 and screw >= 0.8,
+              "worst column: pinstripe contrast %.2f, %.0f%% of it in one pixel; banding edge "
+              "step %.2f of its contrast; screw contrast %.2f" % (
+                  pin_contrast, 100 * pin_step, edge, screw))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--res", default=os.path.normpath(os.path.join(HERE, "..", "..", "resources")))
@@ -277,6 +505,9 @@ def main():
     arr = check_png(rep, res, "PellamorenBackdrop.png", (2172, 724), "RGB")
     if arr is not None:
         backdrop_checks(rep, arr)
+        title_band_checks(rep, arr)
+        column_checks(rep, arr)
+        globe_checks(rep, arr)
     arr = check_png(rep, res, "PellamorenSprites.png", (2172, 724), "RGBA")
     if arr is not None:
         sprites_checks(rep, arr)

@@ -81,6 +81,38 @@ def screw(img, cx, cy, r, angle, rng, metal=P.BRASS):
     paint(sub, P.SHADOW, rim, 0.5)
 
 
+def panel_screw(img, ox, oy, cx, cy, r, angle, metal=P.BRASS):
+    """Slotted cheese-head screw drawn to be enlarged: one-pixel edges, a
+    slot and rim at full strength and a small hard shadow. img's top-left
+    pixel sits at (ox, oy); cx, cy are in the same coordinates as ox, oy."""
+    sub, wx, wy = window(img, cx - ox - r * 2, cy - oy - r * 2,
+                         cx - ox + r * 2.5 + 2, cy - oy + r * 2.5 + 2)
+    h, w = sub.shape[:2]
+    xx, yy = grid(h, w, wx + ox, wy + oy)
+    d = np.hypot(xx - cx, yy - cy)
+    head = cov(d - r)
+    paint(sub, P.SHADOW, np.clip(cov(d - r - 1.2) - head, 0, 1), 0.6)
+    shadow = cov(np.hypot(xx - cx - 0.8, yy - cy - 1.1) - r) * (1 - head)
+    paint(sub, P.SHADOW, shadow, 0.35)
+    # domed head lit from the upper left
+    dx, dy = (xx - cx) / r, (yy - cy) / r
+    nz = np.sqrt(1 - np.clip(dx * dx + dy * dy, 0, 1))
+    lam = np.clip(-0.5 * dx - 0.62 * dy + 0.6 * nz, 0, 1)
+    col = metal[None, None, :] * (0.45 + 0.75 * lam[..., None])
+    col = col + (1 - col) * (smoothstep(0.5, 0.9, lam) * 0.6)[..., None]
+    over(sub, layer(np.clip(col, 0, 1), head))
+    # slot, with a lit lip along its far wall
+    c, s = np.cos(angle), np.sin(angle)
+    u = (xx - cx) * c + (yy - cy) * s
+    v = -(xx - cx) * s + (yy - cy) * c
+    slot = np.minimum(cov(np.abs(v) - r * 0.16), cov(np.abs(u) - r * 0.82)) * head
+    paint(sub, P.SHADOW * 0.6, slot)
+    lip = np.minimum(cov(np.abs(v - r * 0.16 - 0.6) - 0.45), cov(np.abs(u) - r * 0.76)) * head
+    paint(sub, np.array([1, 1, 1], F), lip * (1 - slot), 0.3)
+    rim = np.clip(head - cov(d - r + 1.0), 0, 1)
+    paint(sub, P.SHADOW, rim, 0.55)
+
+
 def brass_ring(img, cx, cy, r0, r1, rng, tone=P.BRASS, shadow=True,
                profile="round"):
     """Turned brass bezel ring between radii r0 and r1."""

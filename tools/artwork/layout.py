@@ -85,3 +85,58 @@ def column_crop(s, sx=SX, sy=SY):
     right = int(np.ceil(np.float32(COLUMN_X[s] + COLUMN_W[s]) * sx))
     bottom = int(np.ceil(np.float32(COLUMN_BOTTOM) * sy))
     return left, top, right - left, bottom - top
+
+
+# ---------------------------------------------------------------- titles
+# The editor draws each section title in bold Arial (or an installed face
+# with Arial's metrics), one line centred in its box: in the full face of
+# 0.045 x H in the title box, in a single face of 0.072 x W in the title
+# box moved down by 0.025 x W (rounded). The line box (ascent + descent)
+# is centred and the baseline falls on a whole pixel. Arial's ascent,
+# descent and capital height, in font units:
+FONT_ASCENT, FONT_DESCENT, FONT_CAP = 1854, 434, 1409
+TITLE_Y, TITLE_H = 198, 39
+
+
+def at_face(r, W, H, single=None):
+    """Canvas rectangle -> editor pixels, the editor's `at` for the full
+    face (single None) or the single face of section `single`."""
+    x, y, w, h = r
+    if single is None:
+        sx = np.float32(W) * np.float32(1 / 2048)
+        sy = np.float32(H) / np.float32(683)
+        return (round_even(np.float32(x) * sx), round_even(np.float32(y) * sy),
+                round_even(np.float32(w) * sx), round_even(np.float32(h) * sy))
+    cx, cw = COLUMN_X[single], COLUMN_W[single]
+    half = cw // 2
+    scale = min(np.float32(np.float32(0.86) * np.float32(W)) / np.float32(cw),
+                np.float32(np.float32(0.69) * np.float32(H)) / np.float32(364))
+    return (round_even(np.float32(0.5) * np.float32(W) + np.float32(x - cx - half) * scale),
+            round_even(np.float32(0.14) * np.float32(H) + np.float32(y - COLUMN_Y) * scale),
+            round_even(np.float32(w) * scale), round_even(np.float32(h) * scale))
+
+
+def title_caps(s, W, H, single=False):
+    """Top and bottom pixel edges of section s's title capitals."""
+    box = (TITLE_X[s], TITLE_Y, TITLE_W[s], TITLE_H)
+    if single:
+        _, y, _, h = at_face(box, W, H, s)
+        y += round_even(np.float32(0.025) * np.float32(W))
+        size = 0.072 * W
+    else:
+        _, y, _, h = at_face(box, W, H)
+        size = 0.045 * H
+    em = FONT_ASCENT + FONT_DESCENT
+    baseline = round_even(y + (h - size) / 2 + size * FONT_ASCENT / em)
+    return baseline - size * FONT_CAP / em, float(baseline)
+
+
+def backdrop_row_to_face(v, s, W, H, single=False, sheet_h=SHEET_H):
+    """A backdrop pixel row edge v -> the face's pixel row edge: the full
+    face scales the whole backdrop to the window, a single face stretches
+    its column's pixels over the column rectangle."""
+    if not single:
+        return v * H / sheet_h
+    _, top, _, rows = column_crop(s)
+    _, ky, _, kh = at_face((COLUMN_X[s], COLUMN_Y, COLUMN_W[s], COLUMN_BOTTOM - COLUMN_Y), W, H, s)
+    return ky + (v - top) * kh / rows

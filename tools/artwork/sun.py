@@ -5,13 +5,15 @@ CorlaSolarFootage.png and CorlaSolarPale.png: 1152 x 1152 RGBA sheets of
 boiling sun in full colour and the same sun washed out. Frames 4..35 are
 one seamless loop (frame 35 flows into frame 4) and frames 0..3 repeat
 frames 32..35, which the editor blends in as the loop wraps. The disc's
-radius is 0.425 of the frame, where the editor clips its sunspots;
-outside it only a thin corona, fully transparent at the frame's edge.
+radius is 0.425 of the frame, where the editor clips its sunspots: it is
+opaque up to a clean, bright limb with a one-pixel antialiased edge and
+nothing outside it (the editor paints the glow around the sun itself).
 
 CorlaSunspots.jpg: 768 x 768 progressive JPEG of the solar surface. The
-editor reads only the crop (272, 442, 110, 76): a bright ground (green
-well above 0.62) with a sunspot group whose umbrae and penumbrae fall
-below it."""
+editor reads only the crop (272, 442, 110, 76), shown about 14 x 9
+pixels at the default window size: it holds one large sunspot, a dark
+umbra (green far below 0.62) in a filamentary penumbra that fills most
+of the crop, with bright ground only towards its corners."""
 
 import numpy as np
 
@@ -86,7 +88,6 @@ class Surface:
         self.large_b = fbm(ss, ss, 48, rng, 3)
         self.fac_a = fbm(ss, ss, 14, rng, 2)
         self.fac_b = fbm(ss, ss, 14, rng, 2)
-        self.prom = rng.standard_normal((5, 72)).astype(F)
 
 
 def granulation(surf, u, v, phase):
@@ -115,7 +116,8 @@ def frame_fields(surf, phase):
     tw = 2 * np.pi * phase
     large = np.cos(tw) * surf.large_a + np.sin(tw) * surf.large_b
     fac = np.cos(tw + 1.0) * surf.fac_a + np.sin(tw + 1.0) * surf.fac_b
-    limb = 1 - 0.55 * (1 - z) - 0.22 * (1 - z) ** 2
+    # a gentle limb darkening: the edge stays bright (no dark rim)
+    limb = 1 - 0.20 * (1 - z) - 0.05 * (1 - z) ** 2
     # granulation fades towards the limb where the cells foreshorten
     gw = 0.55 + 0.45 * z
     b = limb * (1 + (g - 1) * 0.30 * gw) * (1 + 0.10 * large)
@@ -123,23 +125,6 @@ def frame_fields(surf, phase):
     # faculae: bright network near the limb
     b = b + np.clip(fac, 0, None) * 0.35 * (1 - z) ** 1.5 * (r < 1)
     return b, r, xx - c, yy - c
-
-
-def corona(surf, r, dx, dy, phase, strength):
-    """Thin glowing limb with a few flickering prominences; zero at the
-    frame's edge."""
-    ang = np.arctan2(dy, dx)
-    tw = 2 * np.pi * phase
-    wav = np.zeros(r.shape, F)
-    for j in range(5):
-        m = j + 3
-        wav += np.cos(ang * m * 2 + surf.prom[j, 0] + tw * (1 if j % 2 else -1)) * \
-            (0.5 / (j + 1))
-    flick = np.clip(0.6 + 0.6 * wav, 0.2, 1.6)
-    out = r * DISC_R - DISC_R
-    glow = np.exp(-np.clip(out, 0, None) / (2.6 * flick)) * (out > -1.5)
-    glow = glow * (1 - smoothstep(FRAME / 2 - 12, FRAME / 2 - 2, r * DISC_R))
-    return np.clip(glow * strength, 0, 1)
 
 
 FOOT_RAMP = np.array([[0.55, 0.10, 0.02], [0.86, 0.30, 0.04], [1.00, 0.52, 0.10],
@@ -156,23 +141,18 @@ def ramp(table, t):
 
 
 def frame(surf, i, pale):
+    """One frame: the opaque disc with a one-pixel antialiased limb,
+    transparent outside it."""
     phase = loop_phase(i)
-    b, r, dx, dy = frame_fields(surf, phase)
+    b, r, _, _ = frame_fields(surf, phase)
     disc = np.clip((1 - r) * DISC_R + 0.5, 0, 1)
     if pale:
         col = ramp(PALE_RAMP, (b - 0.2) / 0.95)
-        cor_col = np.array([1.0, 0.88, 0.70], F)
-        cor = corona(surf, r, dx, dy, phase, 0.45)
     else:
-        col = ramp(FOOT_RAMP, (b - 0.15) / 1.0)
-        cor_col = np.array([1.0, 0.45, 0.10], F)
-        cor = corona(surf, r, dx, dy, phase, 0.8)
+        col = ramp(FOOT_RAMP, b - 0.3)
     out = np.zeros((FRAME, FRAME, 4), F)
-    a = cor * (1 - disc)
-    out[..., :3] = cor_col * a[..., None]
-    out[..., 3] = a
-    out[..., :3] = out[..., :3] * (1 - disc[..., None]) + col * disc[..., None]
-    out[..., 3] = out[..., 3] * (1 - disc) + disc
+    out[..., :3] = col * disc[..., None]
+    out[..., 3] = disc
     return np.clip(out, 0, 1)
 
 
@@ -220,6 +200,31 @@ def spot(xx, yy, cx, cy, r_pen, r_umb, rng, elong=1.0, tilt=0.0):
     return np.clip(dark, 0, 0.82)
 
 
+def crop_spot(xx, yy, rng):
+    """Darkening factor of the one large spot the editor cuts out: an
+    umbra of about 0.45 x 0.45 of the crop, near black, in a penumbra of
+    radial filaments reaching about 0.8 of the crop, with a soft outer edge
+    that stays clear of the crop's border."""
+    x, y, w, h = SPOT_CROP
+    cx, cy = x + w / 2.0, y + h / 2.0
+    dx, dy = xx - cx, yy - cy
+    ang = np.arctan2(dy / h, dx / w)
+    ph = rng.uniform(0, 2 * np.pi, 6)
+    # normalised elliptical radius: 1 on the penumbra's mean outline
+    rp = np.hypot(dx / 45.0, dy / 30.5)
+    wob = 1 + 0.05 * np.sin(2 * ang + ph[0]) + 0.035 * np.sin(3 * ang + ph[1]) + \
+        0.02 * np.sin(5 * ang + ph[2])
+    pen = 1 - smoothstep(wob - 0.07, wob + 0.03, rp)
+    ru = np.hypot(dx / 25.0, dy / 17.0)
+    uwob = 1 + 0.05 * np.sin(2 * ang + ph[3]) + 0.03 * np.sin(3 * ang + ph[4])
+    umb = 1 - smoothstep(uwob - 0.08, uwob + 0.05, ru)
+    # filaments run radially across the penumbra, a little darker inwards
+    fil = 0.5 + 0.5 * np.cos(ang * 44 + np.sin(ang * 5 + ph[5]) * 2.5 + rp * 3.0)
+    inward = np.clip((wob - rp) / wob, 0, 1)
+    dark = pen * (0.47 + 0.07 * fil + 0.06 * inward) + umb * 0.40
+    return np.clip(dark, 0, 0.90).astype(F)
+
+
 def build_sunspots():
     rng = np.random.default_rng(SEED + 7)
     n = SPOT_SIZE
@@ -232,16 +237,8 @@ def build_sunspots():
     big = fbm(n, n, 90, rng, 3)
     limb = 1 - 0.5 * (1 - z) - 0.2 * (1 - z) ** 2
     b = limb * (1 + 0.05 * f1_grain + 0.03 * big)
-    dark = np.zeros((n, n), F)
-    # the group the editor uses, inside the crop
-    cx0, cy0 = SPOT_CROP[0] + 42, SPOT_CROP[1] + 39
-    dark = np.maximum(dark, spot(xx, yy, cx0, cy0, 21, 9.5, rng, 1.15, 0.2))
-    dark = np.maximum(dark, spot(xx, yy, cx0 + 38, cy0 - 9, 9.5, 3.8, rng, 1.1, -0.4))
-    dark = np.maximum(dark, spot(xx, yy, cx0 + 46, cy0 + 12, 6.0, 2.4, rng))
-    for px, py, pr in ((cx0 - 27, cy0 + 20, 2.2), (cx0 + 24, cy0 + 16, 2.0),
-                       (cx0 + 28, cy0 - 22, 1.8)):
-        dark = np.maximum(dark, 0.45 * (1 - smoothstep(pr - 1, pr + 1,
-                                                       np.hypot(xx - px, yy - py))))
+    # the spot the editor uses fills its crop
+    dark = crop_spot(xx, yy, rng)
     # other groups for the picture as a whole
     for px, py, pr, pu in ((520, 300, 16, 7), (548, 318, 8, 3), (230, 250, 11, 4.5),
                            (470, 560, 13, 5.5), (160, 470, 7, 3)):
