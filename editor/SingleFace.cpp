@@ -37,7 +37,9 @@ namespace
     constexpr float columnShadeAlpha = 0.8f;
     constexpr juce::uint32 titleOff = 0xffa7a29a, titleOn = 0xfff9e6c6;
     constexpr float titleFont = 0.072f;
-    constexpr float titleShift = 0.025f;   // down, as a share of the width
+    // Down, as a share of the width: the column's painted band is centred on the title box, and
+    // the single face's larger title font sits centred in it with this small offset.
+    constexpr float titleShift = 0.003f;
 
     juce::Rectangle<int> textBox (float width, float height, float top, float boxHeight)
     {

@@ -33,13 +33,13 @@ TEST (SingleFace, ColumnAndTitleAtTheSizesThatMatter)
 {
     struct Case { int edition; int width, height; R column; int titleShift; };
     const Case cases[] {
-        { 0, 330, 440, { 70, 62, 191, 304 }, 8 },
-        { 1, 330, 440, { 50, 62, 230, 304 }, 8 },
-        { 2, 330, 440, { 69, 62, 193, 304 }, 8 },
-        { 3, 330, 440, { 63, 62, 204, 304 }, 8 },
-        { 4, 330, 440, { 63, 62, 204, 304 }, 8 },
-        { 0, 240, 320, { 51, 45, 139, 221 }, 6 },     // the smallest window
-        { 3, 660, 880, { 126, 123, 409, 607 }, 16 },  // the largest
+        { 0, 330, 440, { 70, 62, 191, 304 }, 1 },
+        { 1, 330, 440, { 50, 62, 230, 304 }, 1 },
+        { 2, 330, 440, { 69, 62, 193, 304 }, 1 },
+        { 3, 330, 440, { 63, 62, 204, 304 }, 1 },
+        { 4, 330, 440, { 63, 62, 204, 304 }, 1 },
+        { 0, 240, 320, { 51, 45, 139, 221 }, 1 },     // the smallest window
+        { 3, 660, 880, { 126, 123, 409, 607 }, 2 },   // the largest
     };
     const R titleBoxes[] { { 385, 198, 188, 39 }, { 631, 198, 224, 39 }, { 913, 198, 191, 39 }, { 1155, 198, 205, 39 }, { 1410, 198, 205, 39 } };
 
@@ -55,7 +55,7 @@ TEST (SingleFace, ColumnAndTitleAtTheSizesThatMatter)
         ASSERT_EQ (column.size(), 1u);
         EXPECT_EQ (column[0].bounds, c.column.toFloat());
 
-        // The title sits in its box moved down by 2.5 % of the width.
+        // The title sits in its box moved down by 0.3 % of the width.
         const auto box = e.at (titleBoxes[c.edition]).translated (0, c.titleShift).toFloat();
         const auto title = recorded::glyphsIn (*&canvas->context, box);
         ASSERT_EQ ((int) title.size(), juce::String (CorlaEditor::labels[(size_t) c.edition + 2]).length());
@@ -65,7 +65,7 @@ TEST (SingleFace, ColumnAndTitleAtTheSizesThatMatter)
 
     // The figures of the default size for the title boxes after the shift.
     EditorRig rig (0);
-    EXPECT_EQ (rig.editor->at (titleBoxes[0]).translated (0, 8), R (87, 72, 157, 33));
+    EXPECT_EQ (rig.editor->at (titleBoxes[0]).translated (0, 1), R (87, 65, 157, 33));
 }
 
 TEST (SingleFace, PanelFrameAndTextsAt330x440)

@@ -377,23 +377,17 @@ def title_gaps(band, s, W, H, single):
 
 
 def title_band_checks(rep, arr):
-    """The full face's titles sit centred in their bands; the single faces'
-    titles, which the editor draws ten canvas units lower, stay inside
-    theirs, clear of the pinstripe and the glass under it."""
-    worst_full, worst_single, lines = 0.0, 1e9, []
+    """Every title sits centred in its band, in the full face and in the
+    single faces (which draw a larger title a little lower)."""
+    worst, lines = 0.0, []
     for s in range(5):
         band = title_band(arr, s)
-        for W, H in FULL_SIZES:
-            above, below, cap = title_gaps(band, s, W, H, False)
-            worst_full = max(worst_full, abs(above - below) / max(1.0, 0.08 * cap))
+        for W, H, single in [(w, h, False) for w, h in FULL_SIZES] + [(w, h, True) for w, h in SINGLE_SIZES]:
+            above, below, cap = title_gaps(band, s, W, H, single)
+            worst = max(worst, abs(above - below) / max(1.0, 0.08 * cap))
             if s == 3:
-                lines.append("full %dx%d %.1f/%.1f" % (W, H, above, below))
-        for W, H in SINGLE_SIZES:
-            above, below, cap = title_gaps(band, s, W, H, True)
-            worst_single = min(worst_single, below / max(1.0, 0.1 * cap))
-            if s == 3:
-                lines.append("single %dx%d %.1f/%.1f" % (W, H, above, below))
-    rep.check("  title bands", worst_full <= 1.0 and worst_single >= 1.0,
+                lines.append("%s %dx%d %.1f/%.1f" % ("single" if single else "full", W, H, above, below))
+    rep.check("  title bands", worst <= 1.0,
               "px above/below the capitals (Attack): " + ", ".join(lines))
 
 

@@ -91,9 +91,10 @@ def column_crop(s, sx=SX, sy=SY):
 # The editor draws each section title in bold Arial (or an installed face
 # with Arial's metrics), one line centred in its box: in the full face of
 # 0.045 x H in the title box, in a single face of 0.072 x W in the title
-# box moved down by 0.025 x W (rounded). The line box (ascent + descent)
-# is centred and the baseline falls on a whole pixel. Arial's ascent,
-# descent and capital height, in font units:
+# box moved down by SINGLE_TITLE_SHIFT x W (rounded). The line box (ascent +
+# descent) is centred and the baseline falls on a whole pixel. Arial's
+# ascent, descent and capital height, in font units:
+SINGLE_TITLE_SHIFT = 0.003
 FONT_ASCENT, FONT_DESCENT, FONT_CAP = 1854, 434, 1409
 TITLE_Y, TITLE_H = 198, 39
 
@@ -121,7 +122,7 @@ def title_caps(s, W, H, single=False):
     box = (TITLE_X[s], TITLE_Y, TITLE_W[s], TITLE_H)
     if single:
         _, y, _, h = at_face(box, W, H, s)
-        y += round_even(np.float32(0.025) * np.float32(W))
+        y += round_even(np.float32(SINGLE_TITLE_SHIFT) * np.float32(W))
         size = 0.072 * W
     else:
         _, y, _, h = at_face(box, W, H)
