@@ -93,7 +93,7 @@ private:
 
     // Limiter hand-off (full edition).
     void prepareLimiter (double sampleRate);
-    bool runLimiterControl();
+    int runLimiterControl (int numFrames);
     void runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
 
     // Steps of processChunk.
@@ -123,6 +123,10 @@ private:
     std::uint32_t limiterChannels = 0;
     bool limiterWasEnabled = false;
     bool limiterPrepared = false; // the engine accepted the host's rate and block size
+    // A switch-off while a gain or amount ramps lets the engine run on for this many more frames,
+    // until the ramp has passed through the chain; limiterHoldLength is a full ramp plus latency.
+    int limiterHoldFrames = 0;
+    int limiterHoldLength = 0;
     int maxBlockSize = 1;
     // The section filters are biquads designed by juce::dsp::IIR::Coefficients and run bit-identically
     // to juce::dsp::IIR::Filter, with their state in reach of the two-channel chain.

@@ -132,9 +132,9 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
 
     setSmootherTargets();
 
-    // Limiter control, once per chunk before the first sub-chunk (full edition; never limits in a
-    // single-section edition).
-    const bool limiterOn = runLimiterControl();
+    // Limiter control, once per chunk before the first sub-chunk: how many of the chunk's frames
+    // the limiter takes (none in a single-section edition).
+    const int limitedFrames = runLimiterControl (numSamples);
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -148,12 +148,14 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) length);
         oversampler->processSamplesDown (output);
 
-        if (limiterOn)
-            runLimiterPass (buffer, numChannels, start, length);
+        const int limitedLength = std::min (length, limitedFrames - start);
+
+        if (limitedLength > 0)
+            runLimiterPass (buffer, numChannels, start, limitedLength);
     }
 
     // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
-    reductionMeter.store (limiterOn ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
+    reductionMeter.store (limitedFrames > 0 ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
 }
 
 //==============================================================================
