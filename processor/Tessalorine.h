@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BypassCrossfade.h"
 #include "CorlaMotion.h"
 #include "CorlaSection.h"
 #include "MotionPublisher.h"
@@ -49,6 +50,11 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's bypass: the input delayed by the reported latency, crossfaded with the processed
+        output over 25 ms whenever the host switches between the two. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -88,8 +94,13 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
+
+    // The host's bypass: latency delay and crossfade around the chain.
+    void prepareBypass (double sampleRate);
+    void processChunkOrBypass (juce::AudioBuffer<float>& chunk, bool bypassed);
 
     // Limiter hand-off (full edition).
     void prepareLimiter (double sampleRate);
@@ -143,6 +154,12 @@ private:
     // no smoother moves they hold for every sample, so they are computed only when an amount changes.
     corla::SmoothedAmounts chainAmounts;
     corla::ChainValues chainValues;
+
+    // The host's bypass: the input delayed by the reported latency (fed by every block), the
+    // weight of that delayed input against the chain's output, and a chunk's delayed input.
+    corla::LatencyDelay bypassDelay;
+    corla::BypassCrossfade bypassFade;
+    juce::AudioBuffer<float> bypassBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
 };

@@ -74,6 +74,8 @@ void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     chainAmounts = smootherTargets();
     chainValues = corla::makeChainValues (chainAmounts);
+
+    prepareBypass (sampleRate);
 }
 
 void Tessalorine::releaseResources()
@@ -83,6 +85,11 @@ void Tessalorine::releaseResources()
 
 //==============================================================================
 void Tessalorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock (buffer, false);
+}
+
+void Tessalorine::processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     if (oversampler == nullptr)
         return;
@@ -104,7 +111,7 @@ void Tessalorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         const int length = std::min (numSamples - start, maxBlockSize);
         juce::AudioBuffer<float> chunk (channels.data(), numChannels, start, length);
-        processChunk (chunk);
+        processChunkOrBypass (chunk, bypassed);
     }
 }
 
