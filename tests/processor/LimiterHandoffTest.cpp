@@ -215,7 +215,7 @@ TEST (LimiterHandoff, LoudDrumsNeverPassTheCeiling)
         juce::MidiBuffer midi;
         for (int start = 0; start < drums.getNumSamples(); start += 480)
         {
-            juce::AudioBuffer<float> block (drums.getArrayOfWritePointers(), 2, start, 480);
+            juce::AudioBuffer<float> block (drums.getArrayOfWritePointers(), 2, start, std::min (480, drums.getNumSamples() - start));
             p->processBlock (block, midi);
             deepest = std::max (deepest, p->getReductionMeter().load());
         }
