@@ -18,12 +18,9 @@ struct LatencyDelay
     void prepare (int numChannels, int delayLength)
     {
         length = std::max (0, delayLength);
-        channels = std::max (0, numChannels);
-        history.assign ((size_t) (channels * length), 0.0f);
+        history.assign ((size_t) (std::max (0, numChannels) * length), 0.0f);
         scratch.assign ((size_t) length, 0.0f);
     }
-
-    void reset() noexcept { std::fill (history.begin(), history.end(), 0.0f); }
 
     /** out[i] = the input `length` samples before in[i]; `out` may be `in`. */
     void process (int channel, const float* in, float* out, int n) noexcept
@@ -75,7 +72,6 @@ struct LatencyDelay
     float* historyOf (int channel) noexcept { return history.data() + (size_t) (channel * length); }
 
     int length = 0;
-    int channels = 0;
     std::vector<float> history; // per channel the last `length` input samples, oldest first
     std::vector<float> scratch; // room for one channel's newest samples while they are moved
 };

@@ -10,9 +10,9 @@
 // The delay line takes in every input sample, processed or bypassed, and the chain runs on while
 // bypassed with its output set aside. Its filters, envelopes, ramps and limiter therefore always
 // belong to the audio of the moment, and returning from the bypass fades into exactly the sound
-// the plug-in would have made had it never been bypassed. (A chain stopped while bypassed and
-// started again from its old or from empty state swells or dips for tens of milliseconds, until
-// the Attack section's envelopes have caught up with the audio: longer than the fade.)
+// the plug-in would have made had it never been bypassed. A chain stopped while bypassed would
+// come back with envelopes that do not fit the audio (empty, or left from audio long gone), and
+// the Attack section would swell or dip until they had caught up: longer than the fade lasts.
 
 namespace
 {

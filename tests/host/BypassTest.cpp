@@ -80,9 +80,9 @@ namespace
         return step;
     }
 
-    // An Attack edition session saved by the build before bypass kept the latency: Attack at 0.6
-    // and the host's bypass on (the framework carries it in its private data after the
-    // plug-in's own state).
+    // An Attack edition state saved, as the framework's VST3 host stores it, by the build before
+    // bypass kept the latency: Attack at 0.6 and the host's bypass on (the framework's VST3 client
+    // carries the bypass in its private data after the plug-in's own state).
     const unsigned char attackSessionSavedBypassed[] {
     0x56, 0x43, 0x32, 0x21, 0x86, 0x01, 0x00, 0x00, 0x3c, 0x3f, 0x78, 0x6d, 0x6c, 0x20, 0x76, 0x65,
     0x72, 0x73, 0x69, 0x6f, 0x6e, 0x3d, 0x22, 0x31, 0x2e, 0x30, 0x22, 0x20, 0x65, 0x6e, 0x63, 0x6f,
