@@ -156,6 +156,15 @@ void Processor::setRaw (Parameter id, int value)
     coefficientsDirty = true;
 }
 
+void Processor::setRawKeepingEnvelopes (Parameter id, int value)
+{
+    rawValues[parameterIndex (id)] = clampRaw (id, value);
+
+    // With a restart pending the next block recomputes the coefficients anyway.
+    if (! coefficientsDirty)
+        refreshCoefficients();
+}
+
 int Processor::raw (Parameter id) const
 {
     return rawValues[parameterIndex (id)];

@@ -50,6 +50,15 @@ public:
     */
     void setRaw (Parameter id, int value);
 
+    /** Stores a raw value clamped into the parameter's range and brings the coefficients up to
+        date at once, while both envelopes run on: the next block limits with the new laws from
+        its first frame, with the envelopes as the last block left them. Meant for a control that
+        moves while audio runs (a threshold or release being dragged), where a restart would let
+        peaks through until the envelopes had risen again. A restart still pending from setRaw is
+        kept. Throws std::out_of_range ("parameter ID").
+    */
+    void setRawKeepingEnvelopes (Parameter id, int value);
+
     /** The stored raw value. Throws std::out_of_range ("parameter ID"). */
     int raw (Parameter id) const;
 

@@ -1,6 +1,7 @@
 #include "Tessalorine.h"
 
 #include <cmath>
+#include <limits>
 
 // The full edition's hand-off to the legacy limiter engine: preparation, the control at the start
 // of each chunk, the pass over each downsampled sub-chunk and the reduction meter's source.
@@ -14,6 +15,9 @@ namespace
 
     constexpr float switchOnThreshold = 0.5f;
     constexpr float hundredthsPerDecibel = 100.0f;
+    constexpr double rampSeconds = 0.025;   // the gains' and amounts' ramp
+
+    constexpr int allFrames = std::numeric_limits<int>::max();
 
     float loadParameter (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
     {
@@ -33,6 +37,8 @@ namespace
 void Tessalorine::prepareLimiter (double sampleRate)
 {
     limiterPrepared = false;
+    limiterHoldFrames = 0;
+    limiterHoldLength = (int) std::ceil (rampSeconds * sampleRate) + getLatencySamples();
     limiterChannels = (std::uint32_t) std::max (0, getTotalNumOutputChannels());
 
     // A rate or block size the engine refuses leaves the full edition without its limiter until the
@@ -61,34 +67,54 @@ void Tessalorine::prepareLimiter (double sampleRate)
     }
 }
 
-bool Tessalorine::runLimiterControl()
+int Tessalorine::runLimiterControl (int numFrames)
 {
     if (! editions::isFull (editionIndex))
     {
         limiterWasEnabled = false;
-        return false;
+        return 0;
     }
 
     const bool switchOn = loadParameter (parameters, "limiter_enabled") >= switchOnThreshold;
+    int limitedFrames = 0;
 
     if (switchOn && limiterPrepared)
     {
-        if (! limiterWasEnabled)
+        // A rise restarts the engine, unless it is still running on after a switch-off.
+        if (! limiterWasEnabled && limiterHoldFrames == 0)
             limiter.reset();
 
+        limiterHoldFrames = 0;
+
+        // Threshold and release move without restarting the envelopes: a control dragged while
+        // audio runs keeps limiting all the way.
         const int threshold = juce::roundToInt (hundredthsPerDecibel * loadParameter (parameters, "limiter_threshold"));
         if (limiter.raw (brennvark::Parameter::threshold) != threshold)
-            limiter.setRaw (brennvark::Parameter::threshold, threshold);
+            limiter.setRawKeepingEnvelopes (brennvark::Parameter::threshold, threshold);
 
         const int release = juce::roundToInt (loadParameter (parameters, "limiter_release"));
         if (limiter.raw (brennvark::Parameter::release) != release)
-            limiter.setRaw (brennvark::Parameter::release, release);
+            limiter.setRawKeepingEnvelopes (brennvark::Parameter::release, release);
+
+        limitedFrames = allFrames;
+    }
+    else if (limiterPrepared)
+    {
+        // Switched off while a gain or an amount is still ramping (a preset, a state or automation
+        // that lowers the gains in the same block): the engine runs on, with the settings it had,
+        // until that ramp has run its course through the chain, so the gains still high from
+        // before are never heard unlimited. A switch-off on its own takes effect at once.
+        if (limiterWasEnabled && smoothersMoving())
+            limiterHoldFrames = limiterHoldLength;
+
+        limitedFrames = std::min (limiterHoldFrames, numFrames);
+        limiterHoldFrames -= limitedFrames;
     }
 
     limiterWasEnabled = switchOn;
     limiter.resetMeters();
 
-    return switchOn && limiterPrepared;
+    return limitedFrames;
 }
 
 void Tessalorine::runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)

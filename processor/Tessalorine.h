@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BypassCrossfade.h"
 #include "CorlaMotion.h"
 #include "CorlaSection.h"
 #include "MotionPublisher.h"
@@ -49,6 +50,11 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
+    /** The host's bypass: the input delayed by the reported latency, crossfaded with the processed
+        output over 25 ms whenever the host switches between the two. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -88,12 +94,17 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 
+    // The host's bypass: latency delay and crossfade around the chain.
+    void prepareBypass (double sampleRate);
+    void processChunkOrBypass (juce::AudioBuffer<float>& chunk, bool bypassed);
+
     // Limiter hand-off (full edition).
     void prepareLimiter (double sampleRate);
-    bool runLimiterControl();
+    int runLimiterControl (int numFrames);
     void runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
 
     // Steps of processChunk.
@@ -123,6 +134,10 @@ private:
     std::uint32_t limiterChannels = 0;
     bool limiterWasEnabled = false;
     bool limiterPrepared = false; // the engine accepted the host's rate and block size
+    // A switch-off while a gain or amount ramps lets the engine run on for this many more frames,
+    // until the ramp has passed through the chain; limiterHoldLength is a full ramp plus latency.
+    int limiterHoldFrames = 0;
+    int limiterHoldLength = 0;
     int maxBlockSize = 1;
     // The section filters are biquads designed by juce::dsp::IIR::Coefficients and run bit-identically
     // to juce::dsp::IIR::Filter, with their state in reach of the two-channel chain.
@@ -139,6 +154,12 @@ private:
     // no smoother moves they hold for every sample, so they are computed only when an amount changes.
     corla::SmoothedAmounts chainAmounts;
     corla::ChainValues chainValues;
+
+    // The host's bypass: the input delayed by the reported latency (fed by every block), the
+    // weight of that delayed input against the chain's output, and a chunk's delayed input.
+    corla::LatencyDelay bypassDelay;
+    corla::BypassCrossfade bypassFade;
+    juce::AudioBuffer<float> bypassBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
 };

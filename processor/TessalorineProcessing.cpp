@@ -74,6 +74,8 @@ void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     chainAmounts = smootherTargets();
     chainValues = corla::makeChainValues (chainAmounts);
+
+    prepareBypass (sampleRate);
 }
 
 void Tessalorine::releaseResources()
@@ -83,6 +85,11 @@ void Tessalorine::releaseResources()
 
 //==============================================================================
 void Tessalorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processHostBlock (buffer, false);
+}
+
+void Tessalorine::processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     if (oversampler == nullptr)
         return;
@@ -104,7 +111,7 @@ void Tessalorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     {
         const int length = std::min (numSamples - start, maxBlockSize);
         juce::AudioBuffer<float> chunk (channels.data(), numChannels, start, length);
-        processChunk (chunk);
+        processChunkOrBypass (chunk, bypassed);
     }
 }
 
@@ -132,9 +139,9 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
 
     setSmootherTargets();
 
-    // Limiter control, once per chunk before the first sub-chunk (full edition; never limits in a
-    // single-section edition).
-    const bool limiterOn = runLimiterControl();
+    // Limiter control, once per chunk before the first sub-chunk: how many of the chunk's frames
+    // the limiter takes (none in a single-section edition).
+    const int limitedFrames = runLimiterControl (numSamples);
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -148,12 +155,14 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) length);
         oversampler->processSamplesDown (output);
 
-        if (limiterOn)
-            runLimiterPass (buffer, numChannels, start, length);
+        const int limitedLength = std::min (length, limitedFrames - start);
+
+        if (limitedLength > 0)
+            runLimiterPass (buffer, numChannels, start, limitedLength);
     }
 
     // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
-    reductionMeter.store (limiterOn ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
+    reductionMeter.store (limitedFrames > 0 ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -45,3 +45,32 @@ std::unique_ptr<juce::AudioPluginInstance> loadEdition (const HostedEdition& edi
 
     return plugin;
 }
+
+void processWithChanges (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
+                         const std::function<void (int block)>& beforeBlock)
+{
+    juce::AudioBuffer<float> block (audio.getNumChannels(), blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0, k = 0; start < audio.getNumSamples(); start += blockSize, ++k)
+    {
+        beforeBlock (k);
+
+        const auto length = juce::jmin (blockSize, audio.getNumSamples() - start);
+        block.setSize (audio.getNumChannels(), length, false, false, true);
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            block.copyFrom (c, 0, audio, c, start, length);
+
+        midi.clear();
+        plugin.processBlock (block, midi);
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            audio.copyFrom (c, start, block, c, 0, length);
+    }
+}
+
+float peakOf (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    return audio.getMagnitude (start, juce::jmin (length, audio.getNumSamples() - start));
+}

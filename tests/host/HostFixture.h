@@ -5,6 +5,7 @@
 #include "HostTestBundles.h"
 #include "PluginHost.h"
 
+#include <functional>
 #include <memory>
 
 /** The six editions as a host sees them: bundle, class name and plug-in code. */
@@ -41,3 +42,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadEdition (const HostedEdition& edi
     if (juce::String ((edition).bundlePath).isEmpty())                                        \
         GTEST_SKIP() << (edition).name << " is not built in this tree";                     \
     ASSERT_NE (variable, nullptr) << "cannot load " << (edition).bundlePath
+
+/** Runs `audio` through the prepared plug-in in place, in host blocks of `blockSize` samples.
+    Before block k (counted from 0) `beforeBlock (k)` may change parameters or load a state, as a
+    host does between two processing calls: host parameter edits reach the plug-in with the next
+    block. */
+void processWithChanges (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
+                         const std::function<void (int block)>& beforeBlock);
+
+/** Largest magnitude over every channel of `audio` from sample `start` for `length` samples. */
+float peakOf (const juce::AudioBuffer<float>& audio, int start, int length);

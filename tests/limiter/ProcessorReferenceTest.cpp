@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +229,145 @@ TEST (ProcessorReference, TwoTimesPathMatchesBitForBit)
     for (const auto& s : settings)
         for (auto sig : signals)
             runComparison (s, sig, seed++);
+}
+
+// Threshold and release moved while the audio runs, as a dragged control moves them: the engine
+// must give exactly what a run gives whose coefficients switch at that frame while both envelopes
+// run on. Restarting writes, resets and meter resets come in between as before.
+TEST (ProcessorReference, MovesKeepingTheEnvelopesMatchCoefficientsSwitchedMidRun)
+{
+    const Setting settings[] = {
+        { 48000, 2, 0, 1, -1200, 30, 0, 0, 0 },
+        { 44100, 1, 0, 0, -600, 5, -100, -200, 0 },
+        { 96000, 2, 1, 1, -900, 3, 0, 0, -300 },     // two-times path, both stages moving
+        { 22050, 2, 1, 0, -2100, 40, -50, 0, 0 },
+    };
+    const Signal signals[] = { Signal::drums, Signal::noiseBursts, Signal::huge };
+
+    unsigned seed = 300;
+
+    for (const auto& setting : settings)
+    {
+        for (auto signal : signals)
+        {
+            SCOPED_TRACE (describe (setting) + " " + name (signal));
+
+            const std::size_t maxFrames = 512;
+            const std::size_t totalFrames = 20000;
+
+            Processor engine;
+            ReferenceLimiter reference;
+            apply (engine, setting);
+            apply (reference, setting);
+            engine.prepare (setting.rate, setting.channels, maxFrames);
+            reference.prepare (setting.rate, setting.channels, maxFrames);
+
+            const auto input = makeSignal (signal, setting.rate, totalFrames, setting.channels, seed);
+            std::mt19937 rng (seed++);
+            std::uniform_int_distribution<std::size_t> blockSize (1, maxFrames);
+            std::uniform_int_distribution<int> nudge (-40, 40);
+            std::uniform_int_distribution<int> event (0, 19);
+
+            bool moved = false;
+
+            for (std::size_t frame = 0; frame < totalFrames;)
+            {
+                const std::size_t frames = std::min (blockSize (rng), totalFrames - frame);
+                const float* source = input.data() + frame * setting.channels;
+                std::vector<float> a (source, source + frames * setting.channels);
+                std::vector<float> b = a;
+
+                engine.process (a.data(), frames);
+                reference.process (b.data(), frames);
+
+                ASSERT_EQ (0, std::memcmp (a.data(), b.data(), a.size() * sizeof (float)))
+                    << "output differs in the block at frame " << frame;
+                expectSameState (engine, reference);
+
+                if (testing::Test::HasFailure())
+                    return;
+
+                const int e = event (rng);
+
+                if (e < 8)
+                {
+                    const int threshold = engine.raw (Parameter::threshold) + nudge (rng);
+                    const double envelopeB = engine.getEnvelopeB();
+                    engine.setRawKeepingEnvelopes (Parameter::threshold, threshold);
+                    reference.switchCoefficients (Parameter::threshold, threshold);
+                    EXPECT_EQ (engine.getEnvelopeB(), envelopeB);
+                    moved = true;
+                }
+                else if (e < 14)
+                {
+                    const int release = std::max (1, engine.raw (Parameter::release) + nudge (rng) / 8);
+                    engine.setRawKeepingEnvelopes (Parameter::release, release);
+                    reference.switchCoefficients (Parameter::release, release);
+                }
+                else if (e == 14)
+                {
+                    engine.setRaw (Parameter::threshold, setting.threshold);
+                    reference.setRaw (Parameter::threshold, setting.threshold);
+                }
+                else if (e == 15)
+                {
+                    engine.reset();
+                    reference.reset();
+                }
+                else if (e == 16)
+                {
+                    engine.resetMeters();
+                    reference.resetMeters();
+                }
+
+                frame += frames;
+            }
+
+            EXPECT_TRUE (moved);
+        }
+    }
+}
+
+// A move keeps the envelopes, but a restart asked for by setRaw before it still happens, and a
+// move before reset or updateCoefficients leaves them their restart.
+TEST (ProcessorReference, AMoveLeavesTheDocumentedRestartsAlone)
+{
+    const auto loud = makeSignal (Signal::drums, 48000, 4096, 2, 5);
+
+    const auto envelopeAfter = [&] (const std::function<void (Processor&)>& between)
+    {
+        Processor engine;
+        engine.setRaw (Parameter::threshold, -1200);
+        engine.prepare (48000, 2, 4096);
+        auto first = loud;
+        engine.process (first.data(), 4096);
+        between (engine);
+        auto second = loud;
+        engine.process (second.data(), 1);
+        return engine.getEnvelopeB();
+    };
+
+    const double running = envelopeAfter ([] (Processor&) {});
+    const double restarted = envelopeAfter ([] (Processor& p) { p.setRaw (Parameter::threshold, -1300); });
+    ASSERT_GT (running, 0.0);
+    ASSERT_LT (restarted, 0.01 * running);
+
+    EXPECT_EQ (envelopeAfter ([] (Processor& p) { p.setRawKeepingEnvelopes (Parameter::threshold, -1300); }), running);
+    EXPECT_EQ (envelopeAfter ([] (Processor& p)
+    {
+        p.setRaw (Parameter::release, 100);
+        p.setRawKeepingEnvelopes (Parameter::threshold, -1300);
+    }), restarted);
+    EXPECT_EQ (envelopeAfter ([] (Processor& p)
+    {
+        p.setRawKeepingEnvelopes (Parameter::threshold, -1300);
+        p.reset();
+    }), restarted);
+
+    Processor engine;
+    engine.setRawKeepingEnvelopes (Parameter::threshold, 500);
+    EXPECT_EQ (engine.raw (Parameter::threshold), 0); // clamped like setRaw
+    EXPECT_THROW (engine.setRawKeepingEnvelopes (static_cast<Parameter> (10), 0), std::out_of_range);
 }
 
 TEST (ProcessorReference, Pcm16MatchesBitForBit)

@@ -124,17 +124,29 @@ TEST (LimiterHandoff, ThresholdAndReleaseReachTheEngineRounded)
     EXPECT_EQ (Access::limiter (*p).raw (brennvark::Parameter::threshold), -1200);
 }
 
-TEST (LimiterHandoff, AChangedThresholdRestartsTheEnvelopesOnce)
+TEST (LimiterHandoff, AChangedThresholdOrReleaseKeepsTheEnvelopesRunning)
 {
-    auto p = fullEdition();
-    setPlain (*p, "limiter_enabled", 1.0f);
-    loudBlock (*p);
-    const double before = loudBlock (*p);
+    // The threshold does not enter the envelopes: after a change they are exactly those of a
+    // twin whose threshold stayed, as if nothing had restarted them.
+    auto moved = fullEdition();
+    auto held = fullEdition();
+    for (auto* p : { moved.get(), held.get() })
+    {
+        setPlain (*p, "limiter_enabled", 1.0f);
+        loudBlock (*p);
+        loudBlock (*p);
+    }
 
-    setPlain (*p, "limiter_threshold", -3.0f);
-    const double changed = loudBlock (*p);  // setRaw restarts the envelopes for this block
-    EXPECT_LT (changed, before);
-    EXPECT_GT (loudBlock (*p), changed);    // unchanged since: no further write
+    setPlain (*moved, "limiter_threshold", -3.0f);
+    EXPECT_EQ (loudBlock (*moved), loudBlock (*held));
+    EXPECT_EQ (Access::limiter (*moved).raw (brennvark::Parameter::threshold), -300);
+    EXPECT_GT (moved->getReductionMeter().load(), 0.0f);
+
+    // A slower release lets the envelope rise more slowly from where it was, not from zero.
+    const double before = loudBlock (*moved);
+    setPlain (*moved, "limiter_release", 200.0f);
+    EXPECT_GT (loudBlock (*moved), before);
+    EXPECT_EQ (Access::limiter (*moved).raw (brennvark::Parameter::release), 200);
 }
 
 TEST (LimiterHandoff, MeterIsTheDeepestCutAcrossSubChunks)
@@ -203,7 +215,7 @@ TEST (LimiterHandoff, LoudDrumsNeverPassTheCeiling)
         juce::MidiBuffer midi;
         for (int start = 0; start < drums.getNumSamples(); start += 480)
         {
-            juce::AudioBuffer<float> block (drums.getArrayOfWritePointers(), 2, start, 480);
+            juce::AudioBuffer<float> block (drums.getArrayOfWritePointers(), 2, start, std::min (480, drums.getNumSamples() - start));
             p->processBlock (block, midi);
             deepest = std::max (deepest, p->getReductionMeter().load());
         }
@@ -269,4 +281,103 @@ TEST (LimiterHandoff, RatesAndBlockSizesOutsideTheEngineRunWithoutIt)
         else
             EXPECT_GT (peak, 1.0f); // the chain ran, unlimited
     }
+}
+
+// Switched off in the same block as the gains are lowered: the engine runs on until the ramps
+// have passed through the chain (25 ms and the oversampler's latency), then stops at once.
+TEST (LimiterHandoff, SwitchingOffWhileGainsRampLimitsUntilTheRampHasPassed)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 64;
+    auto p = fullEdition (rate, block);
+    setPlain (*p, "in", 12.0f);
+    setPlain (*p, "limiter_enabled", 1.0f);
+    setPlain (*p, "limiter_threshold", 0.0f);
+    p->prepareToPlay (rate, block);
+
+    auto before = sine (2, 8192, 0.9f, rate);
+    processInBlocks (*p, before, block);
+
+    setPlain (*p, "in", 0.0f);
+    setPlain (*p, "limiter_enabled", 0.0f);
+    auto after = sine (2, 8192, 0.9f, rate);
+    std::vector<bool> engineRan;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < after.getNumSamples(); start += block)
+    {
+        const double envelope = Access::limiter (*p).getEnvelopeB();
+        juce::AudioBuffer<float> b (after.getArrayOfWritePointers(), 2, start, block);
+        p->processBlock (b, midi);
+        engineRan.push_back (Access::limiter (*p).getEnvelopeB() != envelope);
+    }
+
+    const int hold = (int) std::ceil (0.025 * rate) + p->getLatencySamples();
+    for (size_t k = 0; k < engineRan.size(); ++k)
+        EXPECT_EQ (engineRan[k], (int) k * block < hold) << "block " << k;
+
+    EXPECT_LE (after.getMagnitude (0, hold), 1.0f);
+    // Past the hold the unlimited sine at 0 dB comes through.
+    EXPECT_NEAR (after.getMagnitude (4096, 4096), 0.9f, 0.05f);
+}
+
+TEST (LimiterHandoff, SwitchingOffAloneActsAtOnceAndSwitchingBackDuringTheHoldKeepsTheEnvelopes)
+{
+    auto p = fullEdition();
+    setPlain (*p, "limiter_enabled", 1.0f);
+    loudBlock (*p);
+    const double running = loudBlock (*p);
+
+    // No ramp in progress: the very next block is not limited.
+    setPlain (*p, "limiter_enabled", 0.0f);
+    EXPECT_EQ (loudBlock (*p, 64), running);
+    EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
+
+    // Switched on again (a rise: restart), then off together with a gain change and on again
+    // while the engine still runs on: no restart, the envelope carries on rising.
+    setPlain (*p, "limiter_enabled", 1.0f);
+    loudBlock (*p);
+    const double beforeHold = loudBlock (*p);
+    setPlain (*p, "limiter_enabled", 0.0f);
+    setPlain (*p, "out", -3.0f);
+    const double inHold = loudBlock (*p, 64);
+    EXPECT_GT (inHold, beforeHold);
+    setPlain (*p, "limiter_enabled", 1.0f);
+    EXPECT_GT (loudBlock (*p, 64), inHold);
+}
+
+// The plug-in's own program reset ("Default") over a session with every parameter at its top:
+// the gains fall from +24 dB while the limiter goes off, and no burst comes through.
+TEST (LimiterHandoff, RecallingTheDefaultProgramOverAnAllMaximumSessionMakesNoBurst)
+{
+    constexpr double rate = 44100.0;
+    constexpr int block = 512;
+
+    const auto render = [&] (bool maximumFirst, bool recall)
+    {
+        auto p = std::make_unique<Tessalorine> (editions::full);
+        if (maximumFirst)
+            for (auto* parameter : p->getParameters())
+                parameter->setValueNotifyingHost (1.0f);
+        p->prepareToPlay (rate, block);
+
+        auto drums = drumsignal::make (rate, (int) (2.0 * rate));
+        juce::MidiBuffer midi;
+        for (int start = 0, k = 0; start < drums.getNumSamples(); start += block, ++k)
+        {
+            if (recall && k == 86) // one block before the downbeat at 1 s
+                p->setCurrentProgram (0);
+            juce::AudioBuffer<float> b (drums.getArrayOfWritePointers(), 2, start, std::min (block, drums.getNumSamples() - start));
+            p->processBlock (b, midi);
+        }
+        return drums;
+    };
+
+    const auto maximum = render (true, false);
+    const auto defaults = render (false, false);
+    const auto recalled = render (true, true);
+    const int change = 86 * block;
+
+    const float steady = std::max (maximum.getMagnitude ((int) rate / 2, (int) rate),
+                                   defaults.getMagnitude ((int) rate / 2, (int) rate));
+    EXPECT_LE (recalled.getMagnitude (change, (int) (0.25 * rate)), steady * juce::Decibels::decibelsToGain (1.0f));
 }

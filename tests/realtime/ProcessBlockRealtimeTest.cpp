@@ -1,6 +1,7 @@
-// processBlock, as a host drives it, must neither allocate nor lock: every edition, with the
-// editor's motion record active, a playing transport, automation arriving between blocks, blocks
-// shorter and longer than prepared, mono and stereo, and non-finite input.
+// processBlock and the host's bypass, as a host drives them, must neither allocate nor lock: every
+// edition, with the editor's motion record active, a playing transport, automation arriving
+// between blocks, blocks shorter and longer than prepared, mono and stereo, non-finite input, the
+// bypassed path and the crossfades into and out of it.
 
 #include "RealtimeWatch.h"
 #include "processor/ProcessorTestSupport.h"
@@ -106,14 +107,22 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
     auto warmUp = processortest::bursts (channels, prepared, 48000.0);
     p.processBlock (warmUp, midi);
 
+    // The host's bypass: round 1 bypasses every block (the fade out, then the bypassed path on
+    // its own), round 2 processes again (the fade back in), round 3 switches at every block.
+    const auto bypassed = [] (int round, size_t k) { return round == 1 || (round == 3 && k % 2 == 0); };
+
     {
         Watch watch;
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < 4; ++round)
             for (size_t k = 0; k < blocks.size(); ++k)
             {
                 if (k % 2 == 1)
                     automate (p, round * 10 + (int) k);
-                p.processBlock (blocks[k], midi);
+
+                if (bypassed (round, k))
+                    p.processBlockBypassed (blocks[k], midi);
+                else
+                    p.processBlock (blocks[k], midi);
             }
         watching = false;
 

@@ -122,6 +122,13 @@ void ReferenceLimiter::setRaw (Parameter id, int value)
     coefficientsDirty = true;
 }
 
+void ReferenceLimiter::switchCoefficients (Parameter id, int value)
+{
+    const auto& row = parameterInfo()[(std::size_t) id];
+    rawValues[(std::size_t) id] = std::clamp (value, (int) row.minimum, (int) row.maximum);
+    coefficients = recoverCoefficients (sampleRate, rawValues);
+}
+
 void ReferenceLimiter::reset()
 {
     if (coefficientsDirty)

@@ -46,6 +46,10 @@ struct ReferenceLimiter
 
     void prepare (double rate, unsigned numChannels, std::size_t maximumFrames);
     void setRaw (Parameter id, int value);
+
+    /** A raw value moved between two frames with the envelopes running on: the coefficients for
+        the new value replace the old ones at once; both envelopes keep their values. */
+    void switchCoefficients (Parameter id, int value);
     void reset();
     void resetMeters();
     void process (float* audio, std::size_t frames);
