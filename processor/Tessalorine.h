@@ -11,6 +11,7 @@
 #include "CorlaMotion.h"
 #include "CorlaSection.h"
 #include "MotionPublisher.h"
+#include "ProcessingLimits.h"
 #include "SectionChain.h"
 #include "limiter/Processor.h"
 
@@ -88,6 +89,7 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    void prepareProcessing (double sampleRate, int samplesPerBlock);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 

@@ -11,6 +11,7 @@ namespace
     constexpr double oversamplingFactor = 4.0;
     constexpr double smootherRampSeconds = 0.025;  // every amount and gain ramps over 25 ms
     constexpr double scopeRateHz = 10000.0;        // the scope takes about this many samples a second
+    constexpr double largestScopeDecimation = 1 << 20; // keeps the scope's sample positions inside int
     constexpr int maxChainChannels = 2;            // the chain's state covers two channels
     constexpr float switchOnThreshold = 0.5f;      // a switch counts as on from this value
 
@@ -23,11 +24,35 @@ namespace
 //==============================================================================
 void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    maxBlockSize = samplesPerBlock < 2 ? 1 : samplesPerBlock;
-    scopeDecimation = std::max (1, juce::roundToInt (sampleRate / scopeRateHz));
+    // A rate that is not a positive finite number would design nothing but NaN: such a call is
+    // refused and the processor stays as it was, prepared for its last rate or not at all.
+    if (! corla::isUsableSampleRate (sampleRate))
+        return;
+
+    // Nothing is thrown to the host. If memory runs out on the way, the processor is left
+    // unprepared and passes the audio through until the next preparation.
+    try
+    {
+        prepareProcessing (sampleRate, samplesPerBlock);
+    }
+    catch (const std::exception&)
+    {
+        oversampler.reset();
+        limiterPrepared = false;
+    }
+}
+
+void Tessalorine::prepareProcessing (double sampleRate, int samplesPerBlock)
+{
+    // The filters, envelopes and ramps are designed for the rate brought into the range where
+    // their designs hold; the scope and the limiter engine take the host's rate itself.
+    const double designRate = corla::designRateFor (sampleRate);
+
+    maxBlockSize = std::clamp (samplesPerBlock, 1, corla::longestChunk);
+    scopeDecimation = juce::roundToInt (std::clamp (sampleRate / scopeRateHz, 1.0, largestScopeDecimation));
     scopePhase = 0;
 
-    corla::designAnalysisFilters (analysisFilters, sampleRate);
+    corla::designAnalysisFilters (analysisFilters, designRate);
 
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) std::max (1, getTotalNumOutputChannels()),
                                                                     (size_t) oversamplingStages,
@@ -43,7 +68,7 @@ void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (editions::isFull (editionIndex))
         prepareLimiter (sampleRate);
 
-    const double oversampledRate = oversamplingFactor * sampleRate;
+    const double oversampledRate = oversamplingFactor * designRate;
     bodyLowCoefficient = corla::onePoleCoefficient (juce::MathConstants<double>::twoPi * corla::bodyLowCornerHz / oversampledRate);
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;

@@ -68,9 +68,10 @@ TEST (HostLimiter, EveryRateAndBlockSizeProcesses)
             kalustra::host::processInBlocks (*plugin, audio, callLength);
             EXPECT_TRUE (allFinite (audio));
 
-            // Inside the engine's limits the limiter holds the ceiling; outside them the chain
-            // runs without it and the loud sine passes.
-            const bool engineRuns = rate <= 384000.0 && maxBlock <= 1048576;
+            // Inside the engine's rates the limiter holds the ceiling, at every block size (the
+            // plug-in prepares it for at most 8192 samples a chunk); outside them the chain runs
+            // without it and the loud sine passes.
+            const bool engineRuns = rate <= 384000.0;
             const float peak = audio.getMagnitude (total / 2, total - total / 2);
             if (engineRuns)
                 EXPECT_LE (peak, 1.0f);
