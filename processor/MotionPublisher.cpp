@@ -1,6 +1,7 @@
 #include "MotionPublisher.h"
 
 #include "Decibels.h"
+#include "ProcessingLimits.h"
 
 #include <cmath>
 
@@ -90,7 +91,7 @@ BandLevels measureBands (std::array<AnalysisFilters, 2>& filters, const juce::Au
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            const float x = admittedInput (samples[i]);
             const float h = f[1].processSample (f[0].processSample (x));
             const float l = f[3].processSample (f[2].processSample (x));
             const float m = f[4].processSample (x);

@@ -53,7 +53,8 @@ struct BandLevels
 };
 
 /** Runs the first min(channels, 2) channels of the chunk through their filters; non-finite samples
-    enter as 0. The chunk must hold at least one channel and one sample. */
+    and magnitudes above largestInputMagnitude enter as 0. The chunk must hold at least one channel
+    and one sample. */
 BandLevels measureBands (std::array<AnalysisFilters, 2>& filters, const juce::AudioBuffer<float>& chunk) noexcept;
 
 //==============================================================================

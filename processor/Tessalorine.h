@@ -107,6 +107,8 @@ private:
     corla::ChainCoefficients chainCoefficients() const;
     corla::ChainState<corla::ChannelPair> loadChainState() const;
     void storeChainState (const corla::ChainState<corla::ChannelPair>& lanes, int numChannels);
+    bool chainIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length) const;
+    void restartChain (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
 
     const int editionIndex;
     juce::AudioProcessorValueTreeState parameters;

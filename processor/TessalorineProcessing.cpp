@@ -147,12 +147,13 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
 
     // A non-finite sample would stay in the oversampler's and the sections' filter states and spoil
-    // all later output; it enters the chain as silence instead.
+    // all later output, and so would one huge enough to overflow on its way through the chain; such
+    // a sample enters the chain as silence instead.
     for (int c = 0; c < numChannels; ++c)
     {
         float* samples = buffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            samples[i] = corla::admittedInput (samples[i]);
     }
 
     setSmootherTargets();
@@ -173,12 +174,54 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) length);
         oversampler->processSamplesDown (output);
 
+        if (! chainIsFinite (buffer, numChannels, start, length))
+            restartChain (buffer, numChannels, start, length);
+
         if (limiterOn)
             runLimiterPass (buffer, numChannels, start, length);
     }
 
     // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
     reductionMeter.store (limiterOn ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
+}
+
+//==============================================================================
+bool Tessalorine::chainIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length) const
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (! corla::allFinite (buffer.getReadPointer (c, start), length))
+            return false;
+
+    const auto finiteFilter = [] (const corla::SectionBiquad& f) { return std::isfinite (f.state.z1) && std::isfinite (f.state.z2); };
+
+    for (size_t c = 0; c < channelState.size(); ++c)
+    {
+        const auto& s = channelState[c];
+
+        if (! (std::isfinite (s.bodyLow) && std::isfinite (s.attackFast) && std::isfinite (s.attackSlow)
+               && std::isfinite (s.attackLevel) && std::isfinite (s.densityLow)
+               && finiteFilter (bodyBandFilters[c]) && finiteFilter (sheenHighFilters[c])
+               && finiteFilter (sheenPresenceFilters[c])))
+            return false;
+    }
+
+    return true;
+}
+
+void Tessalorine::restartChain (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    // The input is bounded so that nothing overflows, but should a non-finite value still reach
+    // the chain's output or its state, it would stay in the filters for good. The sub-chunk is
+    // silenced and the chain starts afresh, as after a preparation.
+    for (int c = 0; c < numChannels; ++c)
+        buffer.clear (c, start, length);
+
+    oversampler->reset();
+    channelState = {};
+
+    for (auto* filters : { &bodyBandFilters, &sheenHighFilters, &sheenPresenceFilters })
+        for (auto& f : *filters)
+            f.reset();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 // processBlock, as a host drives it, must neither allocate nor lock: every edition, with the
 // editor's motion record active, a playing transport, automation arriving between blocks, blocks
-// shorter and longer than prepared, mono and stereo, and non-finite input.
+// shorter and longer than prepared, mono and stereo, non-finite and huge input, and a spoilt
+// filter state that makes the chain start afresh.
 
 #include "RealtimeWatch.h"
 #include "processor/ProcessorTestSupport.h"
@@ -101,6 +102,7 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
     auto& nonFinite = blocks[2];
     nonFinite.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
     nonFinite.setSample (channels - 1, 9, std::numeric_limits<float>::infinity());
+    nonFinite.setSample (0, 11, std::numeric_limits<float>::max());
 
     juce::MidiBuffer midi;
     auto warmUp = processortest::bursts (channels, prepared, 48000.0);
@@ -113,6 +115,8 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
             {
                 if (k % 2 == 1)
                     automate (p, round * 10 + (int) k);
+                if (round == 1 && k == 3) // a spoilt filter state makes the chain start afresh
+                    TessalorineTestAccess::bodyBandFilters (p)[0].state.z1 = std::numeric_limits<float>::quiet_NaN();
                 p.processBlock (blocks[k], midi);
             }
         watching = false;
