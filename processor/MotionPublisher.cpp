@@ -129,7 +129,7 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
 float inputClipGain (float inDecibels) noexcept
 {
     constexpr float decibelsToExponent = 0.05f; // 10^(dB/20) = 10^(dB × 0.05)
-    return inDecibels > silenceDecibels ? std::pow (10.0f, inDecibels * decibelsToExponent) : 0.0f;
+    return inDecibels > silenceDecibels ? ::exp10f (inDecibels * decibelsToExponent) : 0.0f;
 }
 
 void completePublication (CorlaMotion& motion, std::uint32_t writeCount) noexcept
