@@ -21,9 +21,10 @@ inline bool isUsableSampleRate (double sampleRate) noexcept
 }
 
 /** Lowest and highest rate the filters, envelopes and ramps are designed for. Outside this range
-    (where some corners would lie above the Nyquist frequency, or the single-precision designs
-    lose their poles to rounding) they are designed as at the nearer end: below 8 kHz the chain
-    behaves as at 8 kHz, above 768 kHz as at 768 kHz. */
+    some designs fail: below 2.6 kHz Sheen's corners lie above the oversampled Nyquist frequency,
+    and from about 10 MHz the single-precision biquad designs put their poles on or outside the
+    unit circle (NaN once four times the rate leaves the float range). There they are designed as
+    at the nearer end: below 8 kHz the chain behaves as at 8 kHz, above 768 kHz as at 768 kHz. */
 inline constexpr double lowestDesignRate = 8000.0;
 inline constexpr double highestDesignRate = 768000.0;
 
