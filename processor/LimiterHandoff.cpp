@@ -8,10 +8,11 @@
 
 namespace
 {
-    // What the engine accepts; outside it the full edition runs its chain without the limiter.
+    // The rates the engine accepts; outside them the full edition runs its chain without the
+    // limiter. The engine takes blocks of up to 2^20 frames, so it accepts every chunk length.
     constexpr double lowestEngineRate = 8000.0;
     constexpr double highestEngineRate = 384000.0;
-    constexpr int largestEngineBlock = 1 << 20;
+    static_assert (corla::longestChunk <= (1 << 20));
 
     constexpr float switchOnThreshold = 0.5f;
     constexpr float hundredthsPerDecibel = 100.0f;
@@ -25,11 +26,10 @@ namespace
         return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
     }
 
-    bool engineAccepts (double sampleRate, int maximumBlock, std::uint32_t channels) noexcept
+    bool engineAccepts (double sampleRate, std::uint32_t channels) noexcept
     {
         return std::isfinite (sampleRate)
             && sampleRate >= lowestEngineRate && sampleRate <= highestEngineRate
-            && maximumBlock >= 1 && maximumBlock <= largestEngineBlock
             && (channels == 1 || channels == 2);
     }
 }
@@ -38,13 +38,14 @@ void Tessalorine::prepareLimiter (double sampleRate)
 {
     limiterPrepared = false;
     limiterHoldFrames = 0;
-    limiterHoldLength = (int) std::ceil (rampSeconds * sampleRate) + getLatencySamples();
+    // The hold covers the gains' ramp, which lasts 25 ms at the rate the chain is designed for.
+    limiterHoldLength = (int) std::ceil (rampSeconds * corla::designRateFor (sampleRate)) + getLatencySamples();
     limiterChannels = (std::uint32_t) std::max (0, getTotalNumOutputChannels());
 
-    // A rate or block size the engine refuses leaves the full edition without its limiter until the
-    // next preparation: the chain still runs and the reduction meter reads 0. The engine's own
-    // checks would throw; they are met here first so nothing is thrown at all.
-    if (! engineAccepts (sampleRate, maxBlockSize, limiterChannels))
+    // A rate the engine refuses leaves the full edition without its limiter until the next
+    // preparation: the chain still runs and the reduction meter reads 0. The engine's own checks
+    // would throw; they are met here first so nothing is thrown at all.
+    if (! engineAccepts (sampleRate, limiterChannels))
     {
         interleaveBuffer.clear();
         interleaveBuffer.shrink_to_fit();

@@ -1,6 +1,7 @@
 #include "MotionPublisher.h"
 
 #include "Decibels.h"
+#include "ProcessingLimits.h"
 
 #include <cmath>
 
@@ -90,7 +91,7 @@ BandLevels measureBands (std::array<AnalysisFilters, 2>& filters, const juce::Au
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const float x = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            const float x = admittedInput (samples[i]);
             const float h = f[1].processSample (f[0].processSample (x));
             const float l = f[3].processSample (f[2].processSample (x));
             const float m = f[4].processSample (x);
@@ -128,7 +129,7 @@ HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept
 float inputClipGain (float inDecibels) noexcept
 {
     constexpr float decibelsToExponent = 0.05f; // 10^(dB/20) = 10^(dB × 0.05)
-    return inDecibels > silenceDecibels ? std::pow (10.0f, inDecibels * decibelsToExponent) : 0.0f;
+    return inDecibels > silenceDecibels ? ::exp10f (inDecibels * decibelsToExponent) : 0.0f;
 }
 
 void completePublication (CorlaMotion& motion, std::uint32_t writeCount) noexcept

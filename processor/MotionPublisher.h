@@ -53,7 +53,8 @@ struct BandLevels
 };
 
 /** Runs the first min(channels, 2) channels of the chunk through their filters; non-finite samples
-    enter as 0. The chunk must hold at least one channel and one sample. */
+    and magnitudes above largestInputMagnitude enter as 0. The chunk must hold at least one channel
+    and one sample. */
 BandLevels measureBands (std::array<AnalysisFilters, 2>& filters, const juce::AudioBuffer<float>& chunk) noexcept;
 
 //==============================================================================
@@ -66,7 +67,8 @@ struct HostPosition
 HostPosition readHostPosition (juce::AudioPlayHead* playHead) noexcept;
 
 //==============================================================================
-/** 10^(in/20) of the input gain for the clip check, 0 at or below -100 dB. */
+/** 10^(in/20) of the input gain for the clip check, as exp10 of in × 0.05 in single precision;
+    0 at or below -100 dB. */
 float inputClipGain (float inDecibels) noexcept;
 
 /** Ends a publication: the scope count with release order, then the sequence incremented with

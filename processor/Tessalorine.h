@@ -12,6 +12,7 @@
 #include "CorlaMotion.h"
 #include "CorlaSection.h"
 #include "MotionPublisher.h"
+#include "ProcessingLimits.h"
 #include "SectionChain.h"
 #include "limiter/Processor.h"
 
@@ -95,6 +96,7 @@ private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void prepareProcessing (double sampleRate, int samplesPerBlock);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 
@@ -116,6 +118,8 @@ private:
     corla::ChainCoefficients chainCoefficients() const;
     corla::ChainState<corla::ChannelPair> loadChainState() const;
     void storeChainState (const corla::ChainState<corla::ChannelPair>& lanes, int numChannels);
+    bool chainIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length) const;
+    void restartChain (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
 
     const int editionIndex;
     juce::AudioProcessorValueTreeState parameters;

@@ -29,7 +29,8 @@ void Tessalorine::prepareBypass (double sampleRate)
     const int numChannels = std::min ((int) oversampler->numChannels, 2);
 
     bypassDelay.prepare (numChannels, getLatencySamples());
-    bypassFade.prepare ((int) std::floor (bypassRampSeconds * sampleRate));
+    // 25 ms at the host's rate; at absurd rates no longer than at the highest design rate.
+    bypassFade.prepare ((int) std::floor (bypassRampSeconds * std::min (sampleRate, corla::highestDesignRate)));
     bypassBuffer.setSize (numChannels, maxBlockSize);
 }
 

@@ -129,8 +129,26 @@ void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()) || ! allValuesFinite (*xml))
+    // The root tag must be this edition's state identifier exactly; the framework's tag test
+    // ignores case, and an accepted "skattack" would be written back by the next save.
+    if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString() || ! allValuesFinite (*xml))
         return;
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The framework moves a parameter only when its restored plain value differs from the present
+    // one. A switch that a host left at an in-between normalised value (0.86, which reads as on)
+    // would keep it through the restore of a state that stores on, and the host would read 0.86
+    // back. Every parameter ends at exactly the normalised form of its restored value.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto* restored = parameters.getRawParameterValue (ranged->getParameterID());
+            const float normalised = ranged->convertTo0to1 (restored->load());
+
+            if (ranged->getValue() != normalised)
+                ranged->setValueNotifyingHost (normalised);
+        }
+    }
 }

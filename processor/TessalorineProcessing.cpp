@@ -11,6 +11,7 @@ namespace
     constexpr double oversamplingFactor = 4.0;
     constexpr double smootherRampSeconds = 0.025;  // every amount and gain ramps over 25 ms
     constexpr double scopeRateHz = 10000.0;        // the scope takes about this many samples a second
+    constexpr double largestScopeDecimation = 1 << 20; // keeps the scope's sample positions inside int
     constexpr int maxChainChannels = 2;            // the chain's state covers two channels
     constexpr float switchOnThreshold = 0.5f;      // a switch counts as on from this value
 
@@ -23,11 +24,35 @@ namespace
 //==============================================================================
 void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    maxBlockSize = samplesPerBlock < 2 ? 1 : samplesPerBlock;
-    scopeDecimation = std::max (1, juce::roundToInt (sampleRate / scopeRateHz));
+    // A rate that is not a positive finite number would design nothing but NaN: such a call is
+    // refused and the processor stays as it was, prepared for its last rate or not at all.
+    if (! corla::isUsableSampleRate (sampleRate))
+        return;
+
+    // Nothing is thrown to the host. If memory runs out on the way, the processor is left
+    // unprepared and passes the audio through until the next preparation.
+    try
+    {
+        prepareProcessing (sampleRate, samplesPerBlock);
+    }
+    catch (const std::exception&)
+    {
+        oversampler.reset();
+        limiterPrepared = false;
+    }
+}
+
+void Tessalorine::prepareProcessing (double sampleRate, int samplesPerBlock)
+{
+    // The filters, envelopes and ramps are designed for the rate brought into the range where
+    // their designs hold; the scope and the limiter engine take the host's rate itself.
+    const double designRate = corla::designRateFor (sampleRate);
+
+    maxBlockSize = std::clamp (samplesPerBlock, 1, corla::longestChunk);
+    scopeDecimation = juce::roundToInt (std::clamp (sampleRate / scopeRateHz, 1.0, largestScopeDecimation));
     scopePhase = 0;
 
-    corla::designAnalysisFilters (analysisFilters, sampleRate);
+    corla::designAnalysisFilters (analysisFilters, designRate);
 
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) std::max (1, getTotalNumOutputChannels()),
                                                                     (size_t) oversamplingStages,
@@ -43,7 +68,7 @@ void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (editions::isFull (editionIndex))
         prepareLimiter (sampleRate);
 
-    const double oversampledRate = oversamplingFactor * sampleRate;
+    const double oversampledRate = oversamplingFactor * designRate;
     bodyLowCoefficient = corla::onePoleCoefficient (juce::MathConstants<double>::twoPi * corla::bodyLowCornerHz / oversampledRate);
 
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -129,12 +154,13 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
 
     // A non-finite sample would stay in the oversampler's and the sections' filter states and spoil
-    // all later output; it enters the chain as silence instead.
+    // all later output, and so would one huge enough to overflow on its way through the chain; such
+    // a sample enters the chain as silence instead.
     for (int c = 0; c < numChannels; ++c)
     {
         float* samples = buffer.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::isfinite (samples[i]) ? samples[i] : 0.0f;
+            samples[i] = corla::admittedInput (samples[i]);
     }
 
     setSmootherTargets();
@@ -155,6 +181,9 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         juce::dsp::AudioBlock<float> output (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start, (size_t) length);
         oversampler->processSamplesDown (output);
 
+        if (! chainIsFinite (buffer, numChannels, start, length))
+            restartChain (buffer, numChannels, start, length);
+
         const int limitedLength = std::min (length, limitedFrames - start);
 
         if (limitedLength > 0)
@@ -163,6 +192,45 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
 
     // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
     reductionMeter.store (limitedFrames > 0 ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
+}
+
+//==============================================================================
+bool Tessalorine::chainIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels, int start, int length) const
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (! corla::allFinite (buffer.getReadPointer (c, start), length))
+            return false;
+
+    const auto finiteFilter = [] (const corla::SectionBiquad& f) { return std::isfinite (f.state.z1) && std::isfinite (f.state.z2); };
+
+    for (size_t c = 0; c < channelState.size(); ++c)
+    {
+        const auto& s = channelState[c];
+
+        if (! (std::isfinite (s.bodyLow) && std::isfinite (s.attackFast) && std::isfinite (s.attackSlow)
+               && std::isfinite (s.attackLevel) && std::isfinite (s.densityLow)
+               && finiteFilter (bodyBandFilters[c]) && finiteFilter (sheenHighFilters[c])
+               && finiteFilter (sheenPresenceFilters[c])))
+            return false;
+    }
+
+    return true;
+}
+
+void Tessalorine::restartChain (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length)
+{
+    // The input is bounded so that nothing overflows, but should a non-finite value still reach
+    // the chain's output or its state, it would stay in the filters for good. The sub-chunk is
+    // silenced and the chain starts afresh, as after a preparation.
+    for (int c = 0; c < numChannels; ++c)
+        buffer.clear (c, start, length);
+
+    oversampler->reset();
+    channelState = {};
+
+    for (auto* filters : { &bodyBandFilters, &sheenHighFilters, &sheenPresenceFilters })
+        for (auto& f : *filters)
+            f.reset();
 }
 
 //==============================================================================

@@ -30,9 +30,9 @@ for sanitizer in address thread; do
     cmake --build "$dir" --parallel "$jobs" --target sanitize_tests
 
     step "$sanitizer sanitizer tests"
-    # The state fuzzer is single-threaded: it runs under AddressSanitizer only.
+    # The state fuzzer and the other single-threaded tests run under AddressSanitizer only.
     exclude=()
-    [ "$sanitizer" = thread ] && exclude=(-LE fuzz)
+    [ "$sanitizer" = thread ] && exclude=(-LE 'fuzz|single_threaded')
     ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize "${exclude[@]}"
 done
 

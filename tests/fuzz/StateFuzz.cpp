@@ -104,15 +104,40 @@ namespace
     }
 
     /** True when the processor must ignore the blob: it is cut short or not valid UTF-8, it does
-        not parse as the framework's binary XML, or its root tag is not this edition's state
-        identifier. */
+        not parse as the framework's binary XML, its root tag is not exactly this edition's state
+        identifier (another case is another tag), or a value in it is no finite float. */
     bool mustBeIgnored (Tessalorine& p, const Blob& blob)
     {
         if (! isWholeValidDocument (blob))
             return true;
 
         const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.data(), (int) blob.size());
-        return xml == nullptr || ! xml->hasTagName (p.getParameterTree().state.getType());
+
+        if (xml == nullptr || xml->getTagName() != p.getParameterTree().state.getType().toString())
+            return true;
+
+        for (auto* child : xml->getChildIterator())
+            if (child->hasAttribute ("value") && ! std::isfinite ((float) child->getDoubleAttribute ("value")))
+                return true;
+
+        return false;
+    }
+
+    /** Empty when every parameter's normalised value is exactly that of its value in its own units,
+        as a restore must leave it, else a description. */
+    std::string normalisedProblems (Tessalorine& p)
+    {
+        std::string problems;
+        for (auto* parameter : p.getParameters())
+        {
+            auto* ranged = static_cast<juce::RangedAudioParameter*> (parameter);
+            const auto plain = p.getParameterTree().getRawParameterValue (ranged->getParameterID())->load();
+
+            if (parameter->getValue() != ranged->convertTo0to1 (plain))
+                problems += ranged->getParameterID().toStdString() + " reads " + std::to_string (parameter->getValue())
+                          + " for " + std::to_string (plain) + " ";
+        }
+        return problems;
     }
 
     std::string hexPrefix (const Blob& blob, size_t maxBytes = 96)
@@ -122,11 +147,13 @@ namespace
     }
 
     /** Applies one blob and checks the rules; returns a description of what went wrong, if anything.
-        `mustNotChange` demands unchanged parameters whatever the blob. */
+        A blob the processor must ignore leaves every parameter bit-identical; a blob it reads leaves
+        every normalised value exactly that of the restored value. `mustNotChange` demands unchanged
+        values in the parameters' own units whatever the blob. */
     std::string applyAndCheck (Tessalorine& p, const Blob& blob, bool mustNotChange = false)
     {
         const auto before = snapshot (p);
-        const auto ignored = mustNotChange || mustBeIgnored (p, blob);
+        const auto ignored = mustBeIgnored (p, blob);
 
         try
         {
@@ -137,19 +164,25 @@ namespace
             return "setStateInformation threw";
         }
 
-        if (const auto after = snapshot (p); ignored && after != before)
-        {
-            std::string changes;
-            for (size_t i = 0; i < after.size(); ++i)
-                if (! (after[i] == before[i]))
-                    changes += " " + static_cast<juce::RangedAudioParameter*> (p.getParameters()[(int) i])->getParameterID().toStdString()
-                             + " " + std::to_string (before[i].plain) + " -> " + std::to_string (after[i].plain);
+        const auto after = snapshot (p);
+        std::string changes;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (ignored ? ! (after[i] == before[i]) : std::memcmp (&after[i].plain, &before[i].plain, sizeof (float)) != 0)
+                changes += " " + static_cast<juce::RangedAudioParameter*> (p.getParameters()[(int) i])->getParameterID().toStdString()
+                         + " " + std::to_string (before[i].plain) + " -> " + std::to_string (after[i].plain)
+                         + " (normalised " + std::to_string (before[i].normalised) + " -> " + std::to_string (after[i].normalised) + ")";
 
-            return (mustNotChange ? "the blob changed parameters:" : "an unreadable or foreign blob changed parameters:") + changes;
-        }
+        if (ignored && ! changes.empty())
+            return "an unreadable or foreign blob changed parameters:" + changes;
+
+        if (mustNotChange && ! changes.empty())
+            return "the blob changed parameters:" + changes;
 
         if (const auto problems = rangeProblems (p); ! problems.empty())
             return "parameters out of range or not finite: " + problems;
+
+        if (const auto problems = normalisedProblems (p); ! ignored && ! problems.empty())
+            return "a restored parameter's normalised value is not that of its value: " + problems;
 
         return {};
     }

@@ -68,10 +68,9 @@ TEST (HostLimiter, EveryRateAndBlockSizeProcesses)
             kalustra::host::processInBlocks (*plugin, audio, callLength);
             EXPECT_TRUE (allFinite (audio));
 
-            // Inside the engine's rate limits the limiter holds the ceiling; outside them the
-            // chain runs without it and the loud sine passes. Through VST3 the processor is
-            // prepared for at most 8192 samples whatever the host announces, so the block size
-            // never keeps the engine from running.
+            // Inside the engine's rates the limiter holds the ceiling, at every block size (the
+            // plug-in prepares it for at most 8192 samples a chunk); outside them the chain runs
+            // without it and the loud sine passes.
             const bool engineRuns = rate <= 384000.0;
             const float peak = audio.getMagnitude (total / 2, total - total / 2);
             if (engineRuns)

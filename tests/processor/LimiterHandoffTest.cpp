@@ -240,7 +240,9 @@ TEST (LimiterHandoff, NonFiniteValuesAfterTheChainNeverReachTheEngine)
             ASSERT_TRUE (std::isfinite (b.getSample (c, i)) && std::abs (b.getSample (c, i)) <= 1.0f);
 }
 
-TEST (LimiterHandoff, RatesAndBlockSizesOutsideTheEngineRunWithoutIt)
+// Outside the engine's rates the full edition runs without it. Every block size is limited: the
+// engine is prepared for at most the longest chunk, however large the announced block.
+TEST (LimiterHandoff, RatesOutsideTheEngineRunWithoutItAndEveryBlockSizeIsLimited)
 {
     struct Case { double rate; int block; bool limited; };
     const std::vector<Case> cases {
@@ -251,7 +253,8 @@ TEST (LimiterHandoff, RatesAndBlockSizesOutsideTheEngineRunWithoutIt)
         { 192000.0,    64, true },
         { 384000.0,    64, true },
         { 768000.0,    64, false },  // above the engine's highest rate
-        {  48000.0, 1048577, false }, // above its largest block
+        {   4000.0,    64, false },  // below its lowest
+        {  48000.0, 1048577, true }, // above the engine's largest block, prepared as the longest chunk
     };
 
     for (const auto& c : cases)

@@ -243,3 +243,31 @@ TEST (MotionPublication, InputClipInTheFullEditionOnly)
     Access::publishMotion (*attack, loud);
     EXPECT_FALSE (attack->getMotion().inputClip.load());
 }
+
+// The clip test's gain is 10^(in/20) as exp10 of in × 0.05 in single precision. At "in" = -7.466 dB
+// the power function gives one ulp less; there a peak that reaches full scale only with the exp10
+// gain lights the lamp, and the next smaller peak does not.
+TEST (MotionPublication, InputClipGainIsExp10InSinglePrecision)
+{
+    auto probe = prepared (editions::full, 0.0f);
+    setPlain (*probe, "in", -7.466f);
+    const float in = probe->getParameterTree().getRawParameterValue ("in")->load();
+    const float gain = ::exp10f (in * 0.05f);
+    ASSERT_NE (std::pow (10.0f, in * 0.05f), gain) << "not the setting where the two forms differ";
+
+    float peak = 1.0f / gain; // the smallest peak with gain × peak ≥ 1
+    while (gain * peak < 1.0f)
+        peak = std::nextafter (peak, 2.0f);
+    while (gain * std::nextafter (peak, 0.0f) >= 1.0f)
+        peak = std::nextafter (peak, 0.0f);
+
+    for (const auto& [value, clips] : { std::pair { std::nextafter (peak, 0.0f), false }, std::pair { peak, true } })
+    {
+        auto full = prepared (editions::full, 0.0f);
+        setPlain (*full, "in", -7.466f);
+        auto chunk = constant (2, 64, 0.0f);
+        chunk.setSample (0, 20, -value);
+        Access::publishMotion (*full, chunk);
+        EXPECT_EQ (full->getMotion().inputClip.load(), clips) << "peak " << value;
+    }
+}

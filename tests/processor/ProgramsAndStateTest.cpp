@@ -194,3 +194,71 @@ TEST (SavedState, DamagedBlobsChangeNothing)
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (snapshot (p), before);
 }
+
+// The root tag is compared exactly: an Attack-edition document under "skattack", "SKATTACK" or
+// "SkAttack" is ignored, and the next save still writes "SKAttack".
+TEST (SavedState, RootTagMustMatchExactly)
+{
+    Tessalorine source (3);
+    setPlain (source, "punch", 0.9f);
+    auto xml = source.getParameterTree().copyState().createXml();
+    ASSERT_NE (xml, nullptr);
+
+    for (const char* root : { "skattack", "SKATTACK", "SkAttack" })
+    {
+        SCOPED_TRACE (root);
+        xml->setTagName (root);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+        Tessalorine p (3);
+        setPlain (p, "punch", 0.25f);
+        const auto before = snapshot (p);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (snapshot (p), before);
+
+        const auto saved = juce::AudioProcessor::getXmlFromBinary (saveState (p).getData(), (int) saveState (p).getSize());
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getTagName(), "SKAttack");
+    }
+}
+
+// A host may leave a parameter at any normalised value; a switch keeps it as it is (0.86 reads as
+// on). After a restore every parameter's normalised value is exactly that of its stored value, in
+// every edition, whether the stored value equals the present plain value or not.
+TEST (SavedState, RestoredNormalisedValuesAreExactlyTheStoredOnes)
+{
+    for (int edition = -1; edition <= 4; ++edition)
+    {
+        SCOPED_TRACE (edition);
+        juce::Random random (1234 + edition);
+
+        for (int round = 0; round < 20; ++round)
+        {
+            Tessalorine source (edition);
+            for (auto* param : source.getParameters())
+                param->setValueNotifyingHost (param->isDiscrete() ? (float) random.nextInt (2) : random.nextFloat());
+            const auto blob = saveState (source);
+
+            // The target sits at in-between values that read as the stored switch positions, or at
+            // unrelated values.
+            Tessalorine target (edition);
+            for (auto* param : target.getParameters())
+            {
+                const float stored = param->getValue();
+                const float inBetween = param->isDiscrete() ? (stored >= 0.5f ? 0.86f : 0.14f)
+                                                            : juce::jlimit (0.0f, 1.0f, stored + 0.0004f);
+                param->setValue (random.nextBool() ? inBetween : random.nextFloat());
+            }
+
+            target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            for (int i = 0; i < source.getParameters().size(); ++i)
+            {
+                auto* restored = target.getParameters()[i];
+                EXPECT_EQ (restored->getValue(), source.getParameters()[i]->getValue())
+                    << restored->getName (64) << " in round " << round;
+            }
+        }
+    }
+}

@@ -1,7 +1,8 @@
 // processBlock and the host's bypass, as a host drives them, must neither allocate nor lock: every
 // edition, with the editor's motion record active, a playing transport, automation arriving
-// between blocks, blocks shorter and longer than prepared, mono and stereo, non-finite input, the
-// bypassed path and the crossfades into and out of it.
+// between blocks, blocks shorter and longer than prepared, mono and stereo, non-finite and huge
+// input, a spoilt filter state that makes the chain start afresh, the bypassed path and the
+// crossfades into and out of it.
 
 #include "RealtimeWatch.h"
 #include "processor/ProcessorTestSupport.h"
@@ -102,6 +103,7 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
     auto& nonFinite = blocks[2];
     nonFinite.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
     nonFinite.setSample (channels - 1, 9, std::numeric_limits<float>::infinity());
+    nonFinite.setSample (0, 11, std::numeric_limits<float>::max());
 
     juce::MidiBuffer midi;
     auto warmUp = processortest::bursts (channels, prepared, 48000.0);
@@ -118,6 +120,9 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
             {
                 if (k % 2 == 1)
                     automate (p, round * 10 + (int) k);
+
+                if (round == 1 && k == 3) // a spoilt filter state makes the chain start afresh
+                    TessalorineTestAccess::bodyBandFilters (p)[0].state.z1 = std::numeric_limits<float>::quiet_NaN();
 
                 if (bypassed (round, k))
                     p.processBlockBypassed (blocks[k], midi);

@@ -15,6 +15,8 @@ namespace realtimewatch
 std::atomic<bool> watching { false };
 std::atomic<int> allocations { 0 };
 std::atomic<int> locks { 0 };
+std::atomic<int> newCalls { 0 };
+std::atomic<int> failingNewCall { -1 };
 }
 
 using realtimewatch::allocations;
@@ -33,6 +35,10 @@ void noteAllocation() noexcept
 void* operator new (std::size_t size)
 {
     noteAllocation();
+
+    if (watching.load (std::memory_order_relaxed)
+        && realtimewatch::newCalls.fetch_add (1, std::memory_order_relaxed) == realtimewatch::failingNewCall.load (std::memory_order_relaxed))
+        throw std::bad_alloc();
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
