@@ -119,6 +119,23 @@ namespace
             ASSERT_TRUE (seen (*plugin) == baseline) << "the target's own state does not restore it";
         }
 
+        /** Loads a damaged copy of the target's state: the values stay valid, and a state whose
+            trailer does not hold together leaves everything as it was; then restores the target.
+            Counts the inconsistent trailers in `inconsistent`. */
+        void loadDamaged (const Bytes& state, int& inconsistent)
+        {
+            plugin->setState (state);
+            ASSERT_NO_FATAL_FAILURE (expectValid (plugin->normalisedValues()));
+
+            if (trailerInconsistent (state))
+            {
+                ++inconsistent;
+                ASSERT_TRUE (seen (*plugin) == baseline);
+            }
+
+            ASSERT_NO_FATAL_FAILURE (restore());
+        }
+
         std::unique_ptr<rawvst3::Instance> plugin;
         Seen baseline;
     };
@@ -211,7 +228,6 @@ TEST (StateTrailer, EverySingleByteChangeIsSafe)
     RAW_MODULE_OR_SKIP (module, bundles::CorlaMaster);
     const auto full = fullEdition (module);
     Target target (full);
-    auto& plugin = target.plugin;
     int inconsistent = 0;
 
     for (size_t position = 0; position < full.state.size(); ++position)
@@ -224,17 +240,7 @@ TEST (StateTrailer, EverySingleByteChangeIsSafe)
             auto state = full.state;
             state[position] = value;
             SCOPED_TRACE ("byte " + std::to_string (position) + " = " + std::to_string (value));
-
-            plugin->setState (state);
-            ASSERT_NO_FATAL_FAILURE (expectValid (plugin->normalisedValues()));
-
-            if (trailerInconsistent (state))
-            {
-                ++inconsistent;
-                ASSERT_TRUE (seen (*plugin) == target.baseline);
-            }
-
-            ASSERT_NO_FATAL_FAILURE (target.restore());
+            ASSERT_NO_FATAL_FAILURE (target.loadDamaged (state, inconsistent));
         }
     }
 
@@ -284,7 +290,6 @@ TEST (StateTrailer, RandomDamageIsSafe)
     RAW_MODULE_OR_SKIP (module, bundles::CorlaMaster);
     const auto full = fullEdition (module);
     Target target (full);
-    auto& plugin = target.plugin;
     std::mt19937 random (20240611);
     int inconsistent = 0;
 
@@ -305,16 +310,7 @@ TEST (StateTrailer, RandomDamageIsSafe)
             state.resize (random() % (state.size() + 64), (std::uint8_t) random());
 
         SCOPED_TRACE ("blob " + std::to_string (blob));
-        plugin->setState (state);
-        ASSERT_NO_FATAL_FAILURE (expectValid (plugin->normalisedValues()));
-
-        if (trailerInconsistent (state))
-        {
-            ++inconsistent;
-            ASSERT_TRUE (seen (*plugin) == target.baseline);
-        }
-
-        ASSERT_NO_FATAL_FAILURE (target.restore());
+        ASSERT_NO_FATAL_FAILURE (target.loadDamaged (state, inconsistent));
     }
 
     EXPECT_GT (inconsistent, 100);

@@ -131,13 +131,13 @@ void expectSameState (const Processor& p, const ReferenceLimiter& r)
     EXPECT_EQ (r.outputPeak, p.outputPeak);
 }
 
-void runComparison (const Setting& setting, Signal signal, unsigned seed)
+// Runs the engine and the reference side by side over one signal (made from signalSeed) in random
+// blocks of up to maxFrames frames (drawn from rngSeed), comparing output and state after every
+// block; `between` (engine, reference, rng, block index) changes both the same way between blocks.
+template <typename Between>
+void runAgainstReference (const Setting& setting, Signal signal, unsigned signalSeed, unsigned rngSeed,
+                          std::size_t maxFrames, std::size_t totalFrames, Between&& between)
 {
-    SCOPED_TRACE (describe (setting) + " " + name (signal));
-
-    const std::size_t maxFrames = 700;
-    const std::size_t totalFrames = 24000;
-
     Processor engine;
     ReferenceLimiter reference;
     apply (engine, setting);
@@ -145,8 +145,8 @@ void runComparison (const Setting& setting, Signal signal, unsigned seed)
     engine.prepare (setting.rate, setting.channels, maxFrames);
     reference.prepare (setting.rate, setting.channels, maxFrames);
 
-    const auto input = makeSignal (signal, setting.rate, totalFrames, setting.channels, seed);
-    std::mt19937 rng (seed * 7 + 1);
+    const auto input = makeSignal (signal, setting.rate, totalFrames, setting.channels, signalSeed);
+    std::mt19937 rng (rngSeed);
     std::uniform_int_distribution<std::size_t> blockSize (1, maxFrames);
 
     std::size_t frame = 0;
@@ -169,6 +169,20 @@ void runComparison (const Setting& setting, Signal signal, unsigned seed)
         if (testing::Test::HasFailure())
             return;
 
+        between (engine, reference, rng, block);
+
+        frame += frames;
+        ++block;
+    }
+}
+
+void runComparison (const Setting& setting, Signal signal, unsigned seed)
+{
+    SCOPED_TRACE (describe (setting) + " " + name (signal));
+
+    runAgainstReference (setting, signal, seed, seed * 7 + 1, 700, 24000,
+                         [&] (Processor& engine, ReferenceLimiter& reference, std::mt19937&, int block)
+    {
         // Mid-stream changes the way the plug-in makes them.
         if (block % 9 == 4)
         {
@@ -187,10 +201,7 @@ void runComparison (const Setting& setting, Signal signal, unsigned seed)
             engine.reset();
             reference.reset();
         }
-
-        frame += frames;
-        ++block;
-    }
+    });
 }
 
 TEST (ProcessorReference, OneTimesPathMatchesBitForBit)
@@ -252,41 +263,13 @@ TEST (ProcessorReference, MovesKeepingTheEnvelopesMatchCoefficientsSwitchedMidRu
         {
             SCOPED_TRACE (describe (setting) + " " + name (signal));
 
-            const std::size_t maxFrames = 512;
-            const std::size_t totalFrames = 20000;
-
-            Processor engine;
-            ReferenceLimiter reference;
-            apply (engine, setting);
-            apply (reference, setting);
-            engine.prepare (setting.rate, setting.channels, maxFrames);
-            reference.prepare (setting.rate, setting.channels, maxFrames);
-
-            const auto input = makeSignal (signal, setting.rate, totalFrames, setting.channels, seed);
-            std::mt19937 rng (seed++);
-            std::uniform_int_distribution<std::size_t> blockSize (1, maxFrames);
             std::uniform_int_distribution<int> nudge (-40, 40);
             std::uniform_int_distribution<int> event (0, 19);
-
             bool moved = false;
 
-            for (std::size_t frame = 0; frame < totalFrames;)
+            runAgainstReference (setting, signal, seed, seed, 512, 20000,
+                                 [&] (Processor& engine, ReferenceLimiter& reference, std::mt19937& rng, int)
             {
-                const std::size_t frames = std::min (blockSize (rng), totalFrames - frame);
-                const float* source = input.data() + frame * setting.channels;
-                std::vector<float> a (source, source + frames * setting.channels);
-                std::vector<float> b = a;
-
-                engine.process (a.data(), frames);
-                reference.process (b.data(), frames);
-
-                ASSERT_EQ (0, std::memcmp (a.data(), b.data(), a.size() * sizeof (float)))
-                    << "output differs in the block at frame " << frame;
-                expectSameState (engine, reference);
-
-                if (testing::Test::HasFailure())
-                    return;
-
                 const int e = event (rng);
 
                 if (e < 8)
@@ -319,9 +302,8 @@ TEST (ProcessorReference, MovesKeepingTheEnvelopesMatchCoefficientsSwitchedMidRu
                     engine.resetMeters();
                     reference.resetMeters();
                 }
-
-                frame += frames;
-            }
+            });
+            ++seed;
 
             EXPECT_TRUE (moved);
         }
