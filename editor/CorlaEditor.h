@@ -57,6 +57,7 @@ public:
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         bool keyPressed (const juce::KeyPress&) override;
+        void lookAndFeelChanged() override;
 
         /** Flips the section switch inside a change gesture. */
         void toggleSwitch();
@@ -73,6 +74,7 @@ public:
         float shownProportion = 0.0f;
         bool pressedWithLeft = false;
         bool dragging = false;
+        bool keepValueBox = false;   // set while the layout resizes the value box (see resizeValueBox)
 
         /** Pointer travel in pixels that still counts as a click on a section dial. */
         static constexpr int clickSlop = 3;
@@ -85,7 +87,11 @@ public:
         Fader() = default;
         ~Fader() override;
 
+        bool keyPressed (const juce::KeyPress&) override;
+        void lookAndFeelChanged() override;
+
         float shownValue = 0.0f;
+        bool keepValueBox = false;   // set while the layout resizes the value box (see resizeValueBox)
     };
 
     /** The limiter's on/off switch with its own lamp drawing. */
@@ -101,6 +107,12 @@ public:
 
         float onAmount = 0.0f;
         float pressAmount = 0.0f;
+
+    protected:
+        void internalClickCallback (const juce::ModifierKeys&) override;
+
+    private:
+        bool clickFromUser = false;   // inside a click or key press on the switch itself
     };
 
     //==============================================================================
@@ -166,6 +178,15 @@ private:
     void timerCallback() override;
 
     void configureDial (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob, size_t index);
+
+    /** The framework slider's own key handling (the arrow keys step the value) inside a change
+        gesture, as a drag makes it, so that the host sees every step between a begin and an end. */
+    static bool keyPressedInGesture (juce::Slider&, const juce::KeyPress&);
+
+    /** Gives a dial's or a fader's value box a new size while keeping its label, so that an edit
+        in progress survives (the framework would build a new label for every new size). */
+    template <typename Control>
+    static void resizeValueBox (Control&, int width, int height);
     void constructFullEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void constructSingleEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void configureFader (Fader& fader, juce::AudioProcessorValueTreeState& parameters,

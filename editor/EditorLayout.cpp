@@ -72,14 +72,6 @@ namespace
     constexpr float faderValueBoxWidth = 48.0f, faderValueBoxHeight = 17.0f;
     constexpr float plainValueFontHeight = 15.0f, plainValueSideBorder = 5.0f;
 
-    /** Gives a slider's value box the configured size times scale; the box keeps its position
-        and stays editable. */
-    void scaleValueBox (juce::Slider& slider, float width, float height, float scale)
-    {
-        slider.setTextBoxStyle (slider.getTextBoxPosition(), false,
-                                juce::roundToInt (width * scale), juce::roundToInt (height * scale));
-    }
-
     /** Font and side borders of a value label drawn the standard way, times scale. */
     void scalePlainValueLabel (juce::Slider& slider, float scale)
     {
@@ -102,6 +94,14 @@ namespace
             label->setFont (CorlaEditor::panelFont (fontHeight));
         }
     }
+}
+
+template <typename Control>
+void CorlaEditor::resizeValueBox (Control& control, int width, int height)
+{
+    // The box keeps its position and stays editable.
+    const juce::ScopedValueSetter<bool> keep (control.keepValueBox, true);
+    control.setTextBoxStyle (control.getTextBoxPosition(), false, width, height);
 }
 
 juce::Rectangle<int> CorlaEditor::at (juce::Rectangle<int> r) const
@@ -161,7 +161,7 @@ void CorlaEditor::layoutFullEdition()
     {
         auto& dial = dials[d];
         dial.knobArea = (at (knobRects[d]) - dial.getPosition()).toFloat();
-        scaleValueBox (dial, dialValueBoxWidth, dialValueBoxHeight, boxScale);
+        resizeValueBox (dial, juce::roundToInt (dialValueBoxWidth * boxScale), juce::roundToInt (dialValueBoxHeight * boxScale));
 
         if (d >= 2)
             markPercentLabel (dial, fullValueFontShare * (float) h);
@@ -178,7 +178,7 @@ void CorlaEditor::layoutFullEdition()
 
     for (auto* fader : { &thresholdFader, &releaseFader })
     {
-        scaleValueBox (*fader, faderValueBoxWidth, faderValueBoxHeight, boxScale);
+        resizeValueBox (*fader, juce::roundToInt (faderValueBoxWidth * boxScale), juce::roundToInt (faderValueBoxHeight * boxScale));
         scalePlainValueLabel (*fader, boxScale);
     }
 
@@ -212,9 +212,7 @@ void CorlaEditor::layoutSingleEdition (size_t section)
                          corlaCanvas::sectionDialWidth,
                          singleDialHeightBase - knob.getY() });
 
-    dial.setTextBoxStyle (juce::Slider::TextBoxBelow, false,
-                          juce::roundToInt (singleTextBoxWidthShare * w),
-                          juce::roundToInt (singleTextBoxHeightShare * h));
+    resizeValueBox (dial, juce::roundToInt (singleTextBoxWidthShare * w), juce::roundToInt (singleTextBoxHeightShare * h));
     dial.setBounds (b);
     dial.knobArea = juce::Rectangle<int> (k.getX() - b.getX(), k.getY() - b.getY(), k.getWidth(), k.getHeight()).toFloat();
     markPercentLabel (dial, singleValueFontShare * h);
