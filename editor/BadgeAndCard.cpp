@@ -11,7 +11,6 @@ namespace
     // Badge parts, in canvas units (the badge itself is corlaCanvas::badgeBox).
     const juce::Rectangle<int> markBox      { 1467, 586, 19, 18 };
     const juce::Rectangle<int> brandTextBox { 1490, 583, 72, 24 };
-    const juce::Rectangle<int> badgeLedBox  { 1561, 587, 16, 16 };
 
     // Badge plate, outline and glow; corners as shares of the badge height.
     constexpr juce::uint32 plateColour = 0xff121315;
@@ -36,9 +35,6 @@ namespace
     constexpr float clipGlowVisible = 0.001f;
 
     //==============================================================================
-    // The card rectangle inside the card area, in canvas units.
-    const juce::Rectangle<int> cardRect { 146, 190, 125, 175 };
-
     // A pressed card is this much narrower and shorter (shares of its size).
     constexpr float shrinkWidth = 0.008f, shrinkHeight = 0.01f;
 
@@ -62,7 +58,8 @@ namespace
 
     // Each band but the bottom one reaches this far (pixels) into the next band, which is drawn
     // over it: two outlines that merely touch would both soften the shared row and let the
-    // background show through as a faint line across the card.
+    // background show through as a faint line across the card. The overlap is drawn twice, so a
+    // fading card draws its bands opaque into a layer of its own and fades the layer as a whole.
     constexpr float bandSeamOverlap = 1.0f;
 
     /** One band of a curled card: the image's strip from top to bottom (fractions of the height)
@@ -122,17 +119,30 @@ namespace
 
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (pose.opacity);
-        g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
 
         if (pose.curl < flatCurl)
         {
+            g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
             g.drawImage (image, R, juce::RectanglePlacement::stretchToFit);
             return;
         }
 
+        const auto fading = pose.opacity < 1.0f;
+
+        if (fading)
+        {
+            g.beginTransparencyLayer (pose.opacity);
+            g.setOpacity (1.0f);
+        }
+
+        g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
+
         for (int k = 0; k < cardBands; ++k)
             drawCardBand (g, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
                           k < cardBands - 1 ? bandSeamOverlap : 0.0f);
+
+        if (fading)
+            g.endTransparencyLayer();
     }
 }
 
@@ -167,14 +177,14 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
         g.setFont (panelFont (nameFontShare * bh));
         g.drawText ("Orvanta", at (brandTextBox), juce::Justification::centred, true);
 
-        const auto lamp = at (badgeLedBox).toFloat();
+        const auto lamp = at (corlaCanvas::badgeLedBox).toFloat();
         g.setOpacity (badgeLedRestOpacity);
-        g.drawImage (ledUnlit, lamp, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (sized.badgeLampUnlit, lamp, juce::RectanglePlacement::stretchToFit);
 
         if (badgeFlash > 0.0f)
         {
             g.setOpacity (badgeFlash);
-            g.drawImage (redLed, lamp, juce::RectanglePlacement::stretchToFit);
+            g.drawImage (sized.badgeLampRed, lamp, juce::RectanglePlacement::stretchToFit);
         }
 
         g.setOpacity (1.0f);
@@ -185,12 +195,12 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
     if (g.clipRegionIntersects (clipLamp))
     {
         g.setOpacity (1.0f);
-        g.drawImage (ledLit, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (sized.clipLampLit, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
 
         if (clipGlow > clipGlowVisible)
         {
             g.setOpacity (clipGlow);
-            g.drawImage (redLed, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
+            g.drawImage (sized.clipLampRed, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
             g.setOpacity (1.0f);
         }
     }
@@ -198,7 +208,7 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
 
 void CorlaEditor::paintCard (juce::Graphics& g) const
 {
-    const auto card = at (cardRect).toFloat();
+    const auto card = at (corlaCanvas::cardRect).toFloat();
     const auto plan = corlaCard::flipPlan (cardPhase);
 
     juce::Graphics::ScopedSaveState state (g);
@@ -208,6 +218,6 @@ void CorlaEditor::paintCard (juce::Graphics& g) const
     for (int i = 0; i < plan.count; ++i)
     {
         const auto& pose = plan.poses[(size_t) i];
-        drawCard (g, card, pose.side == corlaCard::Side::face ? cardFace : cardBack, pose);
+        drawCard (g, card, pose.side == corlaCard::Side::face ? sized.cardFace : sized.cardBack, pose);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "processor/CorlaMotion.h"
 #include "processor/CorlaSection.h"
+#include "SunFilm.h"
 
 /** The plug-in's editor: an illustrated hardware face with seven dials, the limiter controls of
     the full edition and five animated section scenes.
@@ -194,6 +195,7 @@ private:
                          std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void layoutFullEdition();
     void layoutSingleEdition (size_t section);
+    void scaleScenePictures();
 
     /** Repaints a canvas rectangle of the face. */
     void repaintCanvas (juce::Rectangle<int> canvasRect) { repaint (at (canvasRect)); }
@@ -249,6 +251,24 @@ private:
     std::array<juce::Image, 5> sceneSprites;
     juce::Image reelLeft;
     juce::Image reelRight;
+
+    /** The pictures at the sizes the current layout draws them at, scaled smoothly by resized()
+        (PictureScaling.h): painting draws these nearly or exactly 1:1 instead of resampling the
+        large originals in every frame. */
+    struct SizedPictures
+    {
+        juce::Image cardFace, cardBack;          // at the card rectangle
+        juce::Image badgeLampUnlit, badgeLampRed;
+        juce::Image clipLampLit, clipLampRed;
+        juce::Image tapeLampUnlit, tapeLampLit;  // at the Tape scene's lamp rectangles
+        juce::Image reelLeft, reelRight;         // at the reel rectangles
+        juce::Image bodySprite;                  // at the Body sprite's size for the shown amount (made by the scene)
+        juce::Image column;                      // single-section face: the column's backdrop
+    };
+
+    SizedPictures sized;
+    juce::Image knobPicture;                     // the decoded knob, scaled by the layout for each dial
+    mutable corlaSun::Film sunFilm;              // sun frames at the sun's size, and their mixes
 
     std::array<juce::Rectangle<int>, 5> sceneAreas;
     juce::Rectangle<int> meterArea;

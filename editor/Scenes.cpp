@@ -1,5 +1,8 @@
 #include "CorlaEditor.h"
 
+#include "CanvasTables.h"
+#include "PictureScaling.h"
+
 // One section's scene inside its area: clipped to the area, faded with the section's switch, and
 // crossed out by the word "OFF" while the section is off. The Body sprite and the Tape reels are
 // drawn here; the Sheen, Attack and Density scenes have their own painters.
@@ -23,6 +26,12 @@ namespace
     constexpr float bodyGlowBase = 0.095f, bodyGlowPulse = 0.11f;
     constexpr float bodyOpacityBase = 0.22f, bodyOpacityAmount = 0.78f;
     constexpr juce::uint32 bodyGlowColour = 0xffff991c;
+
+    /** The Body sprite's size at an amount without pulse: the size its scaled copy is made at. */
+    juce::Rectangle<float> bodySpriteSize (juce::Rectangle<float> area, float a)
+    {
+        return { area.getWidth() * (bodyScaleXBase + bodyScaleXAmount * a), area.getHeight() * (bodyScaleYBase + bodyScaleYAmount * a) };
+    }
 
     void paintBodyScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::Image& sprite,
                          float a, float e, float pulse)
@@ -51,8 +60,6 @@ namespace
 
     //==============================================================================
     // Tape: two reels turning together and two lamps that glow with the level and the beat.
-    const juce::Rectangle<int> reelRects[] { { 617, 249, 125, 125 }, { 748, 249, 125, 125 } };
-    const juce::Rectangle<int> lampRects[] { { 634, 377, 36, 36 }, { 823, 377, 36, 36 } };
     constexpr float lampGain = 1.8f, lampLevel = 0.58f, lampGlow = 0.42f;
     constexpr float lampDiscInset = 0.19f;   // of the lamp's width, on every side
     constexpr juce::uint32 lampDiscColour = 0xff362719;
@@ -116,14 +123,22 @@ void CorlaEditor::paintScene (juce::Graphics& g, size_t s)
         switch (s)
         {
             case body:
-                paintBodyScene (g, r, sceneSprites[body], a, e, bodyPulse);
+            {
+                // The sprite is kept at its size for the shown amount, so that the pulse only
+                // stretches it a little; it is scaled again when the amount or the size moves.
+                const auto size = bodySpriteSize (r, a);
+                if (sized.bodySprite.getBounds() != juce::Rectangle<int> (juce::roundToInt (size.getWidth()), juce::roundToInt (size.getHeight())))
+                    sized.bodySprite = corlaPictures::scaledTo (sceneSprites[body], size);
+
+                paintBodyScene (g, r, sized.bodySprite, a, e, bodyPulse);
                 break;
+            }
 
             case tape:
                 paintTapeScene (g,
-                                { { at (reelRects[0]).toFloat(), at (reelRects[1]).toFloat() },
-                                  { at (lampRects[0]).toFloat(), at (lampRects[1]).toFloat() },
-                                  { &reelLeft, &reelRight }, &ledUnlit, &ledLit,
+                                { { at (corlaCanvas::reelRects[0]).toFloat(), at (corlaCanvas::reelRects[1]).toFloat() },
+                                  { at (corlaCanvas::tapeLampRects[0]).toFloat(), at (corlaCanvas::tapeLampRects[1]).toFloat() },
+                                  { &sized.reelLeft, &sized.reelRight }, &sized.tapeLampUnlit, &sized.tapeLampLit,
                                   reelAngle, level, tapeGlow },
                                 a, e);
                 break;

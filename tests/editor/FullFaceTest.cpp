@@ -227,7 +227,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
 
     const auto cardWasPainted = [&] (const RecordingContext& c)
     {
-        return c.clippedTo (cardArea) || c.drew (A::cardFace (e)) || c.drew (A::cardBack (e))
+        return c.clippedTo (cardArea) || c.drew (A::sized (e).cardFace) || c.drew (A::sized (e).cardBack)
             || ! recorded::fillsOfColour (c, cardShadow).empty();
     };
     const auto sceneWasPainted = [&] (const RecordingContext& c)
@@ -250,7 +250,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             canvas.context.clearRecord();
             e.paint (canvas.g);
             EXPECT_TRUE (cardWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (phase < 20.0f ? A::cardFace (e) : A::cardBack (e)));
+            EXPECT_TRUE (canvas.context.drew (phase < 20.0f ? A::sized (e).cardFace : A::sized (e).cardBack));
         }
 
         // A repaint of the meter alone draws the meter and nothing of the card or the scenes; the
@@ -278,7 +278,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             e.paint (canvas.g);
             EXPECT_FALSE (cardWasPainted (canvas.context));
             EXPECT_TRUE (sceneWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (A::sceneSprites (e)[0]));
+            EXPECT_TRUE (canvas.context.drew (A::sized (e).bodySprite));
         }
     }
 }

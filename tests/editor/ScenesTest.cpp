@@ -126,7 +126,7 @@ TEST (Scenes, AtAmountZero)
     {
         const auto area = A::sceneAreas (e)[body].toFloat();
         const auto canvas = rig.paint (body);
-        const auto sprite = canvas->context.drawsOf (A::sceneSprites (e)[0]);
+        const auto sprite = canvas->context.drawsOf (A::sized (e).bodySprite);
         ASSERT_EQ (sprite.size(), 1u);
         expectBounds (sprite[0].bounds, Rectangle<float> (0.64f * area.getWidth(), 0.84f * area.getHeight()).withCentre (area.getCentre()));
         EXPECT_NEAR (sprite[0].opacity, 0.22f, alphaStep);
@@ -136,12 +136,12 @@ TEST (Scenes, AtAmountZero)
     // Tape: both reels, and lamps that stay unlit.
     {
         const auto canvas = rig.paint (tape);
-        EXPECT_EQ (canvas->context.drawsOf (A::reelLeft (e)).size(), 1u);
-        EXPECT_EQ (canvas->context.drawsOf (A::reelRight (e)).size(), 1u);
-        const auto unlit = canvas->context.drawsOf (A::ledUnlit (e));
+        EXPECT_EQ (canvas->context.drawsOf (A::sized (e).reelLeft).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsOf (A::sized (e).reelRight).size(), 1u);
+        const auto unlit = canvas->context.drawsOf (A::sized (e).tapeLampUnlit);
         ASSERT_EQ (unlit.size(), 2u);
         EXPECT_NEAR (unlit[0].opacity, 1.0f, alphaStep);
-        for (const auto& lit : canvas->context.drawsOf (A::ledLit (e)))
+        for (const auto& lit : canvas->context.drawsOf (A::sized (e).tapeLampLit))
             EXPECT_EQ (lit.opacity, 0.0f);
     }
 
@@ -161,7 +161,7 @@ TEST (Scenes, BodyGrowsAndGlowsWithTheAmount)
     const auto area = A::sceneAreas (e)[body].toFloat();
 
     const auto canvas = rig.paint (body);
-    const auto sprite = canvas->context.drawsOf (A::sceneSprites (e)[0]);
+    const auto sprite = canvas->context.drawsOf (A::sized (e).bodySprite);
     ASSERT_EQ (sprite.size(), 1u);
     expectBounds (sprite[0].bounds, area);
     EXPECT_NEAR (sprite[0].opacity, 1.0f, alphaStep);
@@ -194,16 +194,16 @@ TEST (Scenes, TapeReelsAndLampsLandOnTheirRectangles)
         A::tapeGlow (e) = 0.2f;
 
         const auto canvas = rig.paint (tape);
-        const auto left = canvas->context.drawsOf (A::reelLeft (e));
-        const auto right = canvas->context.drawsOf (A::reelRight (e));
+        const auto left = canvas->context.drawsOf (A::sized (e).reelLeft);
+        const auto right = canvas->context.drawsOf (A::sized (e).reelRight);
         ASSERT_EQ (left.size(), 1u);
         ASSERT_EQ (right.size(), 1u);
         expectBounds (left[0].bounds, c.reels[0].toFloat());
         expectBounds (right[0].bounds, c.reels[1].toFloat());
 
         // Lamp brightness: 1.8 a (0.58 level + 0.42 glow), here 1.8 (0.058 + 0.084) = 0.2556.
-        const auto unlit = canvas->context.drawsOf (A::ledUnlit (e));
-        const auto lit = canvas->context.drawsOf (A::ledLit (e));
+        const auto unlit = canvas->context.drawsOf (A::sized (e).tapeLampUnlit);
+        const auto lit = canvas->context.drawsOf (A::sized (e).tapeLampLit);
         ASSERT_EQ (unlit.size(), 2u);
         ASSERT_EQ (lit.size(), 2u);
         for (size_t i = 0; i < 2; ++i)
@@ -219,7 +219,7 @@ TEST (Scenes, TapeReelsAndLampsLandOnTheirRectangles)
         const auto turned = rig.paint (tape);
         for (size_t i = 0; i < 2; ++i)
         {
-            const auto t = turned->context.drawsOf (i == 0 ? A::reelLeft (e) : A::reelRight (e));
+            const auto t = turned->context.drawsOf (i == 0 ? A::sized (e).reelLeft : A::sized (e).reelRight);
             ASSERT_EQ (t.size(), 1u);
             const auto corner = juce::Point<float>().transformedBy (t[0].transform);
             EXPECT_NEAR (corner.x, (float) c.reels[i].getRight(), 0.01f);

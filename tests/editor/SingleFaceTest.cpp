@@ -51,7 +51,7 @@ TEST (SingleFace, ColumnAndTitleAtTheSizesThatMatter)
         e.setSize (c.width, c.height);
         const auto canvas = paintFace (e);
 
-        const auto column = canvas->context.drawsOf (A::singleBackdrop (e));
+        const auto column = canvas->context.drawsOf (A::sized (e).column);
         ASSERT_EQ (column.size(), 1u);
         EXPECT_EQ (column[0].bounds, c.column.toFloat());
 
@@ -179,7 +179,7 @@ TEST (SingleFace, SceneIsPaintedOnlyWhenTheRepaintReachesIt)
 {
     EditorRig rig (0);
     auto& e = *rig.editor;
-    const auto& sprite = A::sceneSprites (e)[0];
+    const auto& sprite = A::sized (e).bodySprite;
 
     {
         RecordedCanvas canvas (e);
