@@ -63,9 +63,11 @@ namespace
     constexpr float bandSeamOverlap = 1.0f;
 
     /** One band of a curled card: the image's strip from top to bottom (fractions of the height)
-        fitted to the band's bent top edge and cut by the band's outline. */
+        fitted to the band's bent top edge and cut by the band's outline, all turned by `turn`.
+        The band is turned here rather than by the context's transform so that the clip can
+        first be narrowed to the band's own rows, a plain rectangle on the screen. */
     void drawCardBand (juce::Graphics& g, juce::Rectangle<float> R, const juce::Image& image, float curl,
-                       float top, float bottom, float overlap)
+                       float top, float bottom, float overlap, const juce::AffineTransform& turn)
     {
         struct Edge { float y, left, right; };
 
@@ -85,15 +87,18 @@ namespace
 
         juce::Path outline;
         outline.addQuadrilateral (t.left, t.y, t.right, t.y, b.right, b.y + overlap, b.left, b.y + overlap);
+        outline.applyTransform (turn);
 
         juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (outline.getBounds().getSmallestIntegerContainer());
         g.reduceClipRegion (outline);
 
         const auto w = (float) image.getWidth();
         const auto h = (float) image.getHeight();
         g.drawImageTransformed (image, juce::AffineTransform::fromTargetPoints (0.0f, top * h, t.left, t.y,
                                                                                 w, top * h, t.right, t.y,
-                                                                                0.0f, bottom * h, b.left, b.y));
+                                                                                0.0f, bottom * h, b.left, b.y)
+                                           .followedBy (turn));
     }
 
     /** One card over the card rectangle, with its shadow, in the given pose. */
@@ -127,19 +132,20 @@ namespace
             return;
         }
 
+        const auto turn = juce::AffineTransform::rotation (pose.angle, c.x, c.y);
         const auto fading = pose.opacity < 1.0f;
 
         if (fading)
         {
+            // The layer need only hold the turned card (the curl's leftward shift included).
+            g.reduceClipRegion (R.expanded (curlShift * R.getWidth() + bandSeamOverlap).transformedBy (turn).getSmallestIntegerContainer());
             g.beginTransparencyLayer (pose.opacity);
             g.setOpacity (1.0f);
         }
 
-        g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
-
         for (int k = 0; k < cardBands; ++k)
             drawCardBand (g, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
-                          k < cardBands - 1 ? bandSeamOverlap : 0.0f);
+                          k < cardBands - 1 ? bandSeamOverlap : 0.0f, turn);
 
         if (fading)
             g.endTransparencyLayer();
@@ -152,6 +158,11 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
 
     if (g.clipRegionIntersects (at (corlaCanvas::badgeBox)))
     {
+        // Everything of the badge lies inside it: with the clip narrowed to it first, each fill is
+        // cut by that one rectangle instead of the whole repaint region.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (at (corlaCanvas::badgeBox));
+
         const auto bw = b.getWidth();
         const auto bh = b.getHeight();
 

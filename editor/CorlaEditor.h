@@ -9,6 +9,7 @@
 
 #include "processor/CorlaMotion.h"
 #include "processor/CorlaSection.h"
+#include "ImageWarp.h"
 #include "SunFilm.h"
 
 /** The plug-in's editor: an illustrated hardware face with seven dials, the limiter controls of
@@ -269,6 +270,7 @@ private:
     SizedPictures sized;
     juce::Image knobPicture;                     // the decoded knob, scaled by the layout for each dial
     mutable corlaSun::Film sunFilm;              // sun frames at the sun's size, and their mixes
+    mutable corlaPictures::Warp warp;            // draws the turning and stretching scene pictures
 
     std::array<juce::Rectangle<int>, 5> sceneAreas;
     juce::Rectangle<int> meterArea;

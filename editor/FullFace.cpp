@@ -40,6 +40,11 @@ namespace
         if (! g.clipRegionIntersects (area))
             return;
 
+        // Everything of the meter lies inside its area: with the clip narrowed to it first, each
+        // fill and image is cut by that one rectangle instead of the whole repaint region.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+
         g.setColour (juce::Colour (meterWellColour));
         g.fillRoundedRectangle (area.toFloat(), meterCorner);
 
@@ -53,9 +58,6 @@ namespace
         const auto centreX = inner.getCentreX();
         const auto bottom = inner.getBottom();
         const auto step = inner.getHeight() / (float) segments;
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
 
         for (int i = 0; i < segments; ++i)
         {
@@ -98,10 +100,15 @@ void CorlaEditor::paint (juce::Graphics& g)
     if (g.clipRegionIntersects (at (corlaCanvas::cardArea)))
         paintCard (g);
 
-    if (g.clipRegionIntersects (limiterArea))
+    // With the limiter fully on the shade is clear, and filling it would change no pixel.
+    const auto panelShade = (1.0f - on) * panelShadeAlpha;
+
+    if (panelShade > 0.0f && g.clipRegionIntersects (limiterArea))
     {
         const auto panel = limiterArea.toFloat();
-        g.setColour (juce::Colour (panelShadeColour).withAlpha ((1.0f - on) * panelShadeAlpha));
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (limiterArea);
+        g.setColour (juce::Colour (panelShadeColour).withAlpha (panelShade));
         g.fillRoundedRectangle (panel, panelCornerShare * panel.getWidth());
     }
 
@@ -117,6 +124,8 @@ void CorlaEditor::paint (juce::Graphics& g)
 
         if (sw < 1.0f && g.clipRegionIntersects (column))
         {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (column);
             g.setColour (juce::Colour (columnShadeColour).withAlpha ((1.0f - sw) * columnShadeAlpha));
             g.fillRoundedRectangle (column.toFloat(), columnCorner);
         }

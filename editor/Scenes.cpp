@@ -33,7 +33,7 @@ namespace
         return { area.getWidth() * (bodyScaleXBase + bodyScaleXAmount * a), area.getHeight() * (bodyScaleYBase + bodyScaleYAmount * a) };
     }
 
-    void paintBodyScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::Image& sprite,
+    void paintBodyScene (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> area, const juce::Image& sprite,
                          float a, float e, float pulse)
     {
         const auto P = pulse * a;
@@ -55,7 +55,7 @@ namespace
         }
 
         g.setOpacity ((bodyOpacityBase + bodyOpacityAmount * a) * e);
-        g.drawImage (sprite, S, juce::RectanglePlacement::stretchToFit);
+        warp.draw (g, sprite, S);
     }
 
     //==============================================================================
@@ -73,14 +73,12 @@ namespace
         float reelAngle, level, glow;
     };
 
-    void paintTapeScene (juce::Graphics& g, const TapeScene& scene, float a, float e)
+    void paintTapeScene (juce::Graphics& g, corlaPictures::Warp& warp, const TapeScene& scene, float a, float e)
     {
         for (size_t i = 0; i < 2; ++i)
         {
             const auto& r = scene.reels[i];
-            juce::Graphics::ScopedSaveState turned (g);
-            g.addTransform (juce::AffineTransform::rotation (scene.reelAngle, r.getCentreX(), r.getCentreY()));
-            g.drawImage (*scene.reelImages[i], r, juce::RectanglePlacement::stretchToFit);
+            warp.draw (g, *scene.reelImages[i], r, scene.reelAngle, r.getCentre());
         }
 
         const auto L = juce::jlimit (0.0f, 1.0f, lampGain * a * (lampLevel * scene.level + lampGlow * scene.glow)) * e;
@@ -130,12 +128,12 @@ void CorlaEditor::paintScene (juce::Graphics& g, size_t s)
                 if (sized.bodySprite.getBounds() != juce::Rectangle<int> (juce::roundToInt (size.getWidth()), juce::roundToInt (size.getHeight())))
                     sized.bodySprite = corlaPictures::scaledTo (sceneSprites[body], size);
 
-                paintBodyScene (g, r, sized.bodySprite, a, e, bodyPulse);
+                paintBodyScene (g, warp, r, sized.bodySprite, a, e, bodyPulse);
                 break;
             }
 
             case tape:
-                paintTapeScene (g,
+                paintTapeScene (g, warp,
                                 { { at (corlaCanvas::reelRects[0]).toFloat(), at (corlaCanvas::reelRects[1]).toFloat() },
                                   { at (corlaCanvas::tapeLampRects[0]).toFloat(), at (corlaCanvas::tapeLampRects[1]).toFloat() },
                                   { &sized.reelLeft, &sized.reelRight }, &sized.tapeLampUnlit, &sized.tapeLampLit,

@@ -74,7 +74,10 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
     for (int i = 0; i < mix.count; ++i)
         in[(size_t) i].emplace (*sources[(size_t) i], juce::Image::BitmapData::readOnly);
 
-    const auto bytes = side * out.pixelStride;
+    // Premultiplied ARGB: the red and blue channels, and the alpha and green channels, mix a
+    // pair at a time in 16-bit lanes (256 x 255 fits). Other formats mix byte by byte.
+    constexpr juce::uint32 lanes = 0x00ff00ffu, rounding = 0x00800080u;
+    const auto packed = out.pixelStride == 4;
 
     for (int y = 0; y < side; ++y)
     {
@@ -83,12 +86,29 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
         for (int i = 0; i < mix.count; ++i)
             lines[i] = in[(size_t) i]->getLinePointer (y);
 
-        for (int b = 0; b < bytes; ++b)
+        if (packed)
         {
-            auto sum = 128;
-            for (int i = 0; i < mix.count; ++i)
-                sum += weights[(size_t) i] * lines[i][b];
-            target[b] = (juce::uint8) (sum >> 8);
+            for (int x = 0; x < side; ++x)
+            {
+                auto redBlue = rounding, alphaGreen = rounding;
+                for (int i = 0; i < mix.count; ++i)
+                {
+                    const auto p = reinterpret_cast<const juce::uint32*> (lines[i])[x];
+                    redBlue += (juce::uint32) weights[(size_t) i] * (p & lanes);
+                    alphaGreen += (juce::uint32) weights[(size_t) i] * ((p >> 8) & lanes);
+                }
+                reinterpret_cast<juce::uint32*> (target)[x] = ((redBlue >> 8) & lanes) | (alphaGreen & ~lanes);
+            }
+        }
+        else
+        {
+            for (int b = 0; b < side * out.pixelStride; ++b)
+            {
+                auto sum = 128;
+                for (int i = 0; i < mix.count; ++i)
+                    sum += weights[(size_t) i] * lines[i][b];
+                target[b] = (juce::uint8) (sum >> 8);
+            }
         }
     }
 

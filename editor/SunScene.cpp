@@ -50,11 +50,8 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
     g.fillEllipse (halo);
 
     // The turning film: the frames of the moment mixed into one picture per sheet, at about the
-    // sun's own size.
+    // sun's own size, stretched into the sun square and turned about the centre.
     {
-        juce::Graphics::ScopedSaveState turned (g);
-        g.addTransform (juce::AffineTransform::rotation (sunRotation, cx, cy));
-
         const auto mix = corlaSun::frameMix (sunFrame);
         const auto side = juce::jmax (1, juce::roundToInt (D));
         const auto plan = corlaSun::sheetPlan (O, k);
@@ -64,7 +61,7 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
             const auto& draw = plan.draws[(size_t) i];
             const auto& frames = draw.sheet == corlaSun::Sheet::pale ? paleFrames : footageFrames;
             g.setOpacity (draw.opacity);
-            g.drawImage (sunFilm.mixed (frames, draw.sheet, mix, side), sun, juce::RectanglePlacement::stretchToFit);
+            warp.draw (g, sunFilm.mixed (frames, draw.sheet, mix, side), sun, sunRotation, { cx, cy });
         }
     }
 
@@ -73,6 +70,7 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
     juce::Graphics::ScopedSaveState onDisc (g);
     juce::Path disc;
     disc.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+    g.reduceClipRegion (disc.getBounds().getSmallestIntegerContainer());   // a disc-sized clip to cut the disc with
     g.reduceClipRegion (disc);
     g.setOpacity (spotOpacity * O);
 

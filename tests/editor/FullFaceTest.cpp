@@ -72,10 +72,14 @@ TEST (FullFace, LimiterPanelAndFaderTitlesFollowTheLimiterSwitch)
         RecordedCanvas canvas (e);
         e.paint (canvas.g);
 
+        // A clear shade (limiter fully on) is not filled at all: it would change no pixel.
         const auto shades = recorded::fillsOfColour (canvas.context, 0xff272622);
-        ASSERT_EQ (shades.size(), 1u);
-        EXPECT_EQ (shades[0].bounds, panel.toFloat());
-        EXPECT_NEAR (shades[0].fill.colour.getFloatAlpha(), c.shadeAlpha, alphaStep);
+        ASSERT_EQ (shades.size(), c.shadeAlpha > 0.0f ? 1u : 0u);
+        if (! shades.empty())
+        {
+            EXPECT_EQ (shades[0].bounds, panel.toFloat());
+            EXPECT_NEAR (shades[0].fill.colour.getFloatAlpha(), c.shadeAlpha, alphaStep);
+        }
 
         for (const auto& box : faderTitleBoxes)
         {
@@ -278,7 +282,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             e.paint (canvas.g);
             EXPECT_FALSE (cardWasPainted (canvas.context));
             EXPECT_TRUE (sceneWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (A::sized (e).bodySprite));
+            EXPECT_TRUE (canvas.context.drewInside (A::sceneAreas (e)[0]));   // the Body sprite
         }
     }
 }

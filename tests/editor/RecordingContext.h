@@ -66,6 +66,27 @@ public:
 
     bool drew (const juce::Image& image) const { return ! drawsOf (image).empty(); }
 
+    /** Images drawn whole into exactly this rectangle, whatever the image: the way to find the
+        scenes' turned and stretched pictures, which are rendered into a buffer of their own and
+        drawn 1:1 over the whole pixels they cover. */
+    std::vector<ImageDraw> drawsAt (juce::Rectangle<int> r) const
+    {
+        std::vector<ImageDraw> found;
+        for (const auto& d : images)
+            if (d.bounds == r.toFloat())
+                found.push_back (d);
+        return found;
+    }
+
+    /** True when some image was drawn inside the area (and not across all of it and more). */
+    bool drewInside (juce::Rectangle<int> area) const
+    {
+        for (const auto& d : images)
+            if (area.toFloat().contains (d.bounds))
+                return true;
+        return false;
+    }
+
     /** True when a painter narrowed the clip to exactly this rectangle (as the card and scene
         painters do first): the sign that the painter ran, even where nothing it drew was visible. */
     bool clippedTo (juce::Rectangle<int> r) const { return std::find (rectangleClips.begin(), rectangleClips.end(), r) != rectangleClips.end(); }

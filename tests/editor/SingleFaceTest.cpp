@@ -179,7 +179,6 @@ TEST (SingleFace, SceneIsPaintedOnlyWhenTheRepaintReachesIt)
 {
     EditorRig rig (0);
     auto& e = *rig.editor;
-    const auto& sprite = A::sized (e).bodySprite;
 
     {
         RecordedCanvas canvas (e);
@@ -192,10 +191,10 @@ TEST (SingleFace, SceneIsPaintedOnlyWhenTheRepaintReachesIt)
 
     {
         RecordedCanvas canvas (e);
-        canvas.g.reduceClipRegion (A::sceneAreas (e)[0].withWidth (4));
+        canvas.g.reduceClipRegion (A::sceneAreas (e)[0].withSizeKeepingCentre (4, A::sceneAreas (e)[0].getHeight()));
         canvas.context.clearRecord();
         e.paint (canvas.g);
         EXPECT_TRUE (canvas.context.clippedTo (A::sceneAreas (e)[0]));
-        EXPECT_TRUE (canvas.context.drew (sprite));
+        EXPECT_TRUE (canvas.context.drewInside (A::sceneAreas (e)[0]));   // the Body sprite
     }
 }

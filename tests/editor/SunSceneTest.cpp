@@ -166,11 +166,16 @@ TEST (SunScene, SizeAndSheetFollowTheAmount)
     {
         SCOPED_TRACE (c.amount);
         const auto canvas = rig.paint (c.amount, c.on);
-        const auto pale = canvas->context.drawsOf (filmOf (e, Sheet::pale, c.diameter));
-        const auto coloured = canvas->context.drawsOf (filmOf (e, Sheet::coloured, c.diameter));
-        EXPECT_EQ (! pale.empty(), c.pale);
-        EXPECT_EQ (! coloured.empty(), c.coloured);
-        EXPECT_EQ (canvas->context.images.size(), pale.size() + coloured.size() + 2);   // and two sunspots in front
+        const auto r = 0.425f * c.diameter;
+        const auto& mask = A::sunFilm (e).spotMask (A::sunspots (e), juce::roundToInt (0.45f * r), juce::roundToInt (0.30f * r));
+
+        // The films are drawn turned (rendered over the whole pixels of the sun square), the pale
+        // one first, then the coloured one; then two sunspots in front.
+        const auto sun = Rectangle<float> (c.diameter, c.diameter).withCentre (rig.area.getCentre());
+        const auto films = canvas->context.drawsAt (sun.getSmallestIntegerContainer());
+        ASSERT_EQ (films.size(), (size_t) ((c.pale ? 1 : 0) + (c.coloured ? 1 : 0)));
+        EXPECT_EQ (canvas->context.drawsOf (mask).size(), 2u);
+        EXPECT_EQ (canvas->context.images.size(), films.size() + 2);
 
         // At a whole frame (12) the film is that frame (16) alone, at the sun's size.
         for (const auto sheet : { Sheet::pale, Sheet::coloured })
@@ -180,21 +185,13 @@ TEST (SunScene, SizeAndSheetFollowTheAmount)
             EXPECT_TRUE (imageCompare::samePixels (filmOf (e, sheet, c.diameter), corlaPictures::scaled (frames[16], side, side)));
         }
 
-        const auto sun = Rectangle<float> (c.diameter, c.diameter).withCentre (rig.area.getCentre());
-        for (const auto* draws : { &pale, &coloured })
-            for (const auto& d : *draws)
-            {
-                EXPECT_NEAR (d.bounds.getX(), sun.getX(), 0.01f);
-                EXPECT_NEAR (d.bounds.getWidth(), sun.getWidth(), 0.01f);
-            }
-
         // The pale film shows at a^0.82 times the switch, the coloured one over it at that times k.
         const auto O = std::pow (c.amount, 0.82f) * c.on;
         const auto k = c.amount * c.amount * (3.0f - 2.0f * c.amount);
         if (c.pale)
-            EXPECT_NEAR (pale.front().opacity, O, 1.0f / 255.0f);
+            EXPECT_NEAR (films.front().opacity, O, 1.0f / 255.0f);
         if (c.coloured)
-            EXPECT_NEAR (coloured.front().opacity, O * k, 1.0f / 255.0f);
+            EXPECT_NEAR (films.back().opacity, O * k, 1.0f / 255.0f);
 
         EXPECT_EQ (canvas->context.saves, canvas->context.restores);
     }
