@@ -66,7 +66,7 @@ namespace
         fitted to the band's bent top edge and cut by the band's outline, all turned by `turn`.
         The band is turned here rather than by the context's transform so that the clip can
         first be narrowed to the band's own rows, a plain rectangle on the screen. */
-    void drawCardBand (juce::Graphics& g, juce::Rectangle<float> R, const juce::Image& image, float curl,
+    void drawCardBand (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> R, const juce::Image& image, float curl,
                        float top, float bottom, float overlap, const juce::AffineTransform& turn)
     {
         struct Edge { float y, left, right; };
@@ -95,14 +95,14 @@ namespace
 
         const auto w = (float) image.getWidth();
         const auto h = (float) image.getHeight();
-        g.drawImageTransformed (image, juce::AffineTransform::fromTargetPoints (0.0f, top * h, t.left, t.y,
-                                                                                w, top * h, t.right, t.y,
-                                                                                0.0f, bottom * h, b.left, b.y)
-                                           .followedBy (turn));
+        warp.draw (g, image, juce::AffineTransform::fromTargetPoints (0.0f, top * h, t.left, t.y,
+                                                                      w, top * h, t.right, t.y,
+                                                                      0.0f, bottom * h, b.left, b.y)
+                                 .followedBy (turn));
     }
 
     /** One card over the card rectangle, with its shadow, in the given pose. */
-    void drawCard (juce::Graphics& g, juce::Rectangle<float> card, const juce::Image& image, const corlaCard::Pose& pose)
+    void drawCard (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> card, const juce::Image& image, const corlaCard::Pose& pose)
     {
         const auto w = card.getWidth();
         const auto h = card.getHeight();
@@ -144,7 +144,7 @@ namespace
         }
 
         for (int k = 0; k < cardBands; ++k)
-            drawCardBand (g, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
+            drawCardBand (g, warp, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
                           k < cardBands - 1 ? bandSeamOverlap : 0.0f, turn);
 
         if (fading)
@@ -229,6 +229,6 @@ void CorlaEditor::paintCard (juce::Graphics& g) const
     for (int i = 0; i < plan.count; ++i)
     {
         const auto& pose = plan.poses[(size_t) i];
-        drawCard (g, card, pose.side == corlaCard::Side::face ? sized.cardFace : sized.cardBack, pose);
+        drawCard (g, warp, card, pose.side == corlaCard::Side::face ? sized.cardFace : sized.cardBack, pose);
     }
 }

@@ -9,6 +9,8 @@
 
 namespace
 {
+    constexpr int backdropTileWidth = 256, backdropTileHeight = 64;   // pixels
+
     // Limiter panel: shaded while the limiter is off.
     constexpr juce::uint32 panelShadeColour = 0xff272622;
     constexpr float panelShadeAlpha = 0.39f;
@@ -92,8 +94,19 @@ void CorlaEditor::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colours::white);
 
+    // The backdrop goes down in tiles, each only where the repaint reaches: the framework cuts
+    // an image it blits by the repaint's rectangles row by row over the image's whole height, so a
+    // window-sized blit into a repaint of a few scenes costs several times the pixels it copies.
     if (backdropScaled.isValid())
-        g.drawImageAt (backdropScaled, 0, 0);
+        for (int y = 0; y < backdropScaled.getHeight(); y += backdropTileHeight)
+            for (int x = 0; x < backdropScaled.getWidth(); x += backdropTileWidth)
+            {
+                const auto tile = juce::Rectangle<int> (x, y, backdropTileWidth, backdropTileHeight).getIntersection (backdropScaled.getBounds());
+
+                if (g.clipRegionIntersects (tile))
+                    g.drawImage (backdropScaled, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(),
+                                 tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight());
+            }
 
     paintBranding (g);
 

@@ -29,10 +29,16 @@ void Warp::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
         return;
 
     // Picture pixels to the target: stretch into the area, then turn about the pivot.
-    const auto toTarget = juce::AffineTransform::scale (area.getWidth() / (float) picture.getWidth(),
-                                                        area.getHeight() / (float) picture.getHeight())
-                              .translated (area.getX(), area.getY())
-                              .rotated (angle, pivot.x, pivot.y);
+    draw (g, picture, juce::AffineTransform::scale (area.getWidth() / (float) picture.getWidth(),
+                                                    area.getHeight() / (float) picture.getHeight())
+                          .translated (area.getX(), area.getY())
+                          .rotated (angle, pivot.x, pivot.y));
+}
+
+void Warp::draw (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& toTarget)
+{
+    if (! picture.isValid() || toTarget.isSingularity())
+        return;
 
     const auto covered = picture.getBounds().toFloat().transformedBy (toTarget).getSmallestIntegerContainer()
                              .getIntersection (g.getClipBounds());
@@ -68,9 +74,13 @@ void Warp::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
     const auto stepX = (std::int32_t) std::lround (toPicture.mat00 * fixedOne);
     const auto stepY = (std::int32_t) std::lround (toPicture.mat10 * fixedOne);
 
+    // The part of the buffer that receives any colour; only that is blitted.
+    auto firstRow = covered.getHeight(), lastRow = -1, firstColumn = covered.getWidth(), lastColumn = -1;
+
     for (int row = 0; row < covered.getHeight(); ++row)
     {
         auto* out = reinterpret_cast<juce::uint32*> (target.getLinePointer (row));
+        auto rowFirst = covered.getWidth(), rowLast = -1;
 
         // The centre of the row's first pixel, in picture coordinates with pixel centres at
         // whole numbers.
@@ -98,6 +108,13 @@ void Warp::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
             {
                 const auto* top = reinterpret_cast<const juce::uint32*> (pixels + (size_t) y * lineStride) + x;
                 const auto* bottom = reinterpret_cast<const juce::uint32*> (pixels + (size_t) (y + 1) * lineStride) + x;
+
+                if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)   // clear around the picture's subject
+                {
+                    out[column] = 0;
+                    continue;
+                }
+
                #if defined (__SSE2__)
                 // The two pixels of each row, all eight channels in 16-bit lanes, weighted and added.
                 const auto zero = _mm_setzero_si128();
@@ -117,9 +134,27 @@ void Warp::draw (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<
             {
                 out[column] = mix (texel (x, y), texel (x + 1, y), texel (x, y + 1), texel (x + 1, y + 1), w00, w10, w01, w11);
             }
+
+            if (out[column] != 0)
+            {
+                rowFirst = juce::jmin (rowFirst, column);
+                rowLast = column;
+            }
+        }
+
+        if (rowLast >= 0)
+        {
+            firstRow = juce::jmin (firstRow, row);
+            lastRow = row;
+            firstColumn = juce::jmin (firstColumn, rowFirst);
+            lastColumn = juce::jmax (lastColumn, rowLast);
         }
     }
 
-    g.drawImageAt (buffer.getClippedImage ({ 0, 0, covered.getWidth(), covered.getHeight() }), covered.getX(), covered.getY());
+    if (lastRow < 0)
+        return;
+
+    const juce::Rectangle<int> painted (firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
+    g.drawImageAt (buffer.getClippedImage (painted), covered.getX() + painted.getX(), covered.getY() + painted.getY());
 }
 }

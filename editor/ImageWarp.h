@@ -22,6 +22,10 @@ namespace corlaPictures
         void draw (juce::Graphics&, const juce::Image& picture, juce::Rectangle<float> area,
                    float angle = 0.0f, juce::Point<float> pivot = {});
 
+        /** Draws picture through any affine transform from its pixels to the context's, at the
+            context's current opacity and cut by its clip (whose bounds limit the rendering). */
+        void draw (juce::Graphics&, const juce::Image& picture, const juce::AffineTransform& pictureToTarget);
+
     private:
         juce::Image buffer;
     };

@@ -8,22 +8,27 @@ namespace corlaPictures
 {
 namespace
 {
-    /** The source pixels that make up one target pixel along an axis, and their weights. */
+    /** The source pixels that make up each target pixel along an axis, and their weights: target
+        pixel i reads `count[i]` source pixels from `first[i]`, weighted by `weights` from
+        `offset[i]`. */
     struct Taps
     {
-        int first = 0;
+        std::vector<int> first, count, offset;
         std::vector<float> weights;
     };
 
     /** Taps of every target pixel along an axis of sourceSize pixels scaled to targetSize. */
-    std::vector<Taps> tapsFor (int sourceSize, int targetSize)
+    Taps tapsFor (int sourceSize, int targetSize)
     {
-        std::vector<Taps> taps ((size_t) targetSize);
+        Taps taps;
+        taps.first.resize ((size_t) targetSize);
+        taps.count.resize ((size_t) targetSize);
+        taps.offset.resize ((size_t) targetSize);
         const auto step = (double) sourceSize / (double) targetSize;   // source pixels per target pixel
 
         for (int i = 0; i < targetSize; ++i)
         {
-            auto& t = taps[(size_t) i];
+            taps.offset[(size_t) i] = (int) taps.weights.size();
 
             if (targetSize <= sourceSize)
             {
@@ -31,13 +36,14 @@ namespace
                 // pixel weighs by the part of it that lies inside.
                 const auto from = (double) i * step;
                 const auto to = juce::jmin ((double) sourceSize, (double) (i + 1) * step);
-                t.first = (int) std::floor (from);
+                const auto first = (int) std::floor (from);
                 const auto last = juce::jmin (sourceSize - 1, (int) std::ceil (to) - 1);
+                taps.first[(size_t) i] = first;
 
-                for (int j = t.first; j <= last; ++j)
+                for (int j = first; j <= last; ++j)
                 {
                     const auto covered = juce::jmin (to, (double) (j + 1)) - juce::jmax (from, (double) j);
-                    t.weights.push_back ((float) (covered / step));
+                    taps.weights.push_back ((float) (covered / step));
                 }
             }
             else
@@ -49,16 +55,54 @@ namespace
                 const auto fraction = (float) (centre - (double) left);
                 const auto a = juce::jlimit (0, sourceSize - 1, left);
                 const auto b = juce::jlimit (0, sourceSize - 1, left + 1);
-                t.first = a;
+                taps.first[(size_t) i] = a;
 
                 if (a == b)
-                    t.weights = { 1.0f };
+                {
+                    taps.weights.push_back (1.0f);
+                }
                 else
-                    t.weights = { 1.0f - fraction, fraction };
+                {
+                    taps.weights.push_back (1.0f - fraction);
+                    taps.weights.push_back (fraction);
+                }
             }
+
+            taps.count[(size_t) i] = (int) taps.weights.size() - taps.offset[(size_t) i];
         }
 
         return taps;
+    }
+
+    /** One source row resampled across, for pixels of `Channels` bytes. */
+    template <size_t Channels>
+    void resampleRow (const juce::uint8* line, const Taps& across, float* out)
+    {
+        const auto width = (int) across.first.size();
+
+        for (int x = 0; x < width; ++x)
+        {
+            float sum[Channels] {};
+            const auto* pixel = line + (size_t) across.first[(size_t) x] * Channels;
+            const auto* weight = across.weights.data() + across.offset[(size_t) x];
+
+            for (int k = 0; k < across.count[(size_t) x]; ++k, pixel += Channels)
+                for (size_t c = 0; c < Channels; ++c)
+                    sum[c] += weight[k] * (float) pixel[c];
+
+            for (size_t c = 0; c < Channels; ++c)
+                out[(size_t) x * Channels + c] = sum[c];
+        }
+    }
+
+    void resampleRow (int channels, const juce::uint8* line, const Taps& across, float* out)
+    {
+        switch (channels)
+        {
+            case 4:  resampleRow<4> (line, across, out); break;
+            case 3:  resampleRow<3> (line, across, out); break;
+            default: resampleRow<1> (line, across, out); break;
+        }
     }
 }
 
@@ -76,65 +120,44 @@ juce::Image scaled (const juce::Image& picture, int width, int height)
     const auto channels = source.pixelStride;
     const auto across = tapsFor (source.width, width);
     const auto down = tapsFor (source.height, height);
+    const auto rowLength = (size_t) (width * channels);
 
-    // Source rows resampled across, kept while the target rows still need them.
-    std::vector<float> row ((size_t) (width * channels));
-    std::vector<float> sum ((size_t) (width * channels));
-    std::vector<std::vector<float>> acrossRows;
-    std::vector<int> acrossRowIndex;
-
-    const auto resampledRow = [&] (int y) -> const std::vector<float>&
-    {
-        for (size_t k = 0; k < acrossRowIndex.size(); ++k)
-            if (acrossRowIndex[k] == y)
-                return acrossRows[k];
-
-        const auto* line = source.getLinePointer (y);
-        std::fill (row.begin(), row.end(), 0.0f);
-
-        for (int x = 0; x < width; ++x)
-        {
-            const auto& t = across[(size_t) x];
-            auto* out = row.data() + x * channels;
-
-            for (size_t k = 0; k < t.weights.size(); ++k)
-            {
-                const auto* pixel = line + ((size_t) t.first + k) * (size_t) channels;
-                for (int c = 0; c < channels; ++c)
-                    out[c] += t.weights[k] * (float) pixel[c];
-            }
-        }
-
-        // Rows are asked for in rising order, so the oldest kept row is the first to go.
-        if (acrossRows.size() < 4)
-        {
-            acrossRows.push_back (row);
-            acrossRowIndex.push_back (y);
-            return acrossRows.back();
-        }
-
-        const auto oldest = (size_t) std::distance (acrossRowIndex.begin(), std::min_element (acrossRowIndex.begin(), acrossRowIndex.end()));
-        acrossRows[oldest] = row;
-        acrossRowIndex[oldest] = y;
-        return acrossRows[oldest];
-    };
+    // Source rows resampled across, kept in a ring while the target rows still need them (the
+    // rows a target row reads follow those of the row before).
+    const auto ringSize = (size_t) (*std::max_element (down.count.begin(), down.count.end()) + 1);
+    std::vector<float> ring (ringSize * rowLength);
+    std::vector<int> ringRow (ringSize, -1);
+    std::vector<float> sum (rowLength);
 
     for (int y = 0; y < height; ++y)
     {
-        const auto& t = down[(size_t) y];
         std::fill (sum.begin(), sum.end(), 0.0f);
+        const auto* weight = down.weights.data() + down.offset[(size_t) y];
 
-        for (size_t k = 0; k < t.weights.size(); ++k)
+        for (int k = 0; k < down.count[(size_t) y]; ++k)
         {
-            const auto& r = resampledRow (t.first + (int) k);
-            for (size_t i = 0; i < sum.size(); ++i)
-                sum[i] += t.weights[k] * r[i];
+            const auto sourceRow = down.first[(size_t) y] + k;
+            const auto slot = (size_t) sourceRow % ringSize;
+            auto* row = ring.data() + slot * rowLength;
+
+            if (ringRow[slot] != sourceRow)
+            {
+                resampleRow (channels, source.getLinePointer (sourceRow), across, row);
+                ringRow[slot] = sourceRow;
+            }
+
+            for (size_t i = 0; i < rowLength; ++i)
+                sum[i] += weight[k] * row[i];
         }
 
         auto* line = target.getLinePointer (y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c)
-                line[x * target.pixelStride + c] = (juce::uint8) juce::jlimit (0, 255, (int) (sum[(size_t) (x * channels + c)] + 0.5f));
+        if (target.pixelStride == channels)
+            for (size_t i = 0; i < rowLength; ++i)
+                line[i] = (juce::uint8) juce::jlimit (0, 255, (int) (sum[i] + 0.5f));
+        else
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < channels; ++c)
+                    line[x * target.pixelStride + c] = (juce::uint8) juce::jlimit (0, 255, (int) (sum[(size_t) (x * channels + c)] + 0.5f));
     }
 
     return result;

@@ -36,10 +36,10 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
     if (newSide != side)
     {
         side = newSide;
-        sheets = {};
+        films = {};
     }
 
-    auto& film = sheets[sheet == Sheet::pale ? 0 : 1];
+    auto& film = films[sheet == Sheet::pale ? 0 : 1];
 
     if (mix.count == 1)
         return frameAt (frames, film, mix.frames[0].frame);
@@ -114,6 +114,55 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
 
     film.mixtureOf = mix;
     return film.mixture;
+}
+
+Film::Picture Film::sheets (const Frames& pale, const Frames& coloured, const FrameMix& mix, int newSide, const SheetPlan& plan)
+{
+    if (plan.count == 1)
+    {
+        const auto& draw = plan.draws[0];
+        return { mixed (draw.sheet == Sheet::pale ? pale : coloured, draw.sheet, mix, newSide), draw.opacity };
+    }
+
+    // Copies, as the next call to mixed() may replace the pixels a reference points at.
+    const auto under = mixed (pale, Sheet::pale, mix, newSide);
+    const auto over = mixed (coloured, Sheet::coloured, mix, newSide);
+
+    if (! bothSheets.isValid() || bothSheets.getWidth() != side || bothSheets.getFormat() != juce::Image::ARGB)
+        bothSheets = juce::Image (juce::Image::ARGB, side, side, false);
+
+    // Premultiplied ARGB, two channels at a time in 16-bit lanes, with the framework's own
+    // arithmetic for drawing an image at an opacity (x * opacity / 256) and laying a pixel over
+    // another (over + under * (256 - over's alpha) / 256).
+    const auto underOpacity = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (256.0f * plan.draws[0].opacity));
+    const auto overOpacity = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (256.0f * plan.draws[1].opacity));
+    constexpr juce::uint32 lanes = 0x00ff00ffu;
+
+    const auto scaledBy = [] (juce::uint32 p, juce::uint32 opacity)
+    {
+        return (((p & lanes) * opacity >> 8) & lanes) | (((p >> 8) & lanes) * opacity & ~lanes);
+    };
+
+    const juce::Image::BitmapData underData (under, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData overData (over, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (bothSheets, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < side; ++y)
+    {
+        const auto* u = reinterpret_cast<const juce::uint32*> (underData.getLinePointer (y));
+        const auto* o = reinterpret_cast<const juce::uint32*> (overData.getLinePointer (y));
+        auto* target = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+
+        for (int x = 0; x < side; ++x)
+        {
+            const auto top = scaledBy (o[x], overOpacity);
+            const auto below = scaledBy (u[x], underOpacity);
+            const auto rest = 256 - (top >> 24);
+            target[x] = top + ((((below & lanes) * rest >> 8) & lanes) | (((below >> 8) & lanes) * rest & ~lanes));
+        }
+    }
+
+    return { bothSheets, 1.0f };
 }
 
 const juce::Image& Film::spotMask (const juce::Image& mask, int width, int height)

@@ -49,20 +49,14 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
                                              haloColour.withAlpha (0.0f), halo.getRight(), cy, true));
     g.fillEllipse (halo);
 
-    // The turning film: the frames of the moment mixed into one picture per sheet, at about the
-    // sun's own size, stretched into the sun square and turned about the centre.
+    // The turning film: the frames of the moment mixed into one picture per sheet, the coloured
+    // sheet laid over the pale one as the sheet plan draws them, at about the sun's own size,
+    // stretched into the sun square and turned about the centre.
     {
-        const auto mix = corlaSun::frameMix (sunFrame);
         const auto side = juce::jmax (1, juce::roundToInt (D));
-        const auto plan = corlaSun::sheetPlan (O, k);
-
-        for (int i = 0; i < plan.count; ++i)
-        {
-            const auto& draw = plan.draws[(size_t) i];
-            const auto& frames = draw.sheet == corlaSun::Sheet::pale ? paleFrames : footageFrames;
-            g.setOpacity (draw.opacity);
-            warp.draw (g, sunFilm.mixed (frames, draw.sheet, mix, side), sun, sunRotation, { cx, cy });
-        }
+        const auto film = sunFilm.sheets (paleFrames, footageFrames, corlaSun::frameMix (sunFrame), side, corlaSun::sheetPlan (O, k));
+        g.setOpacity (film.opacity);
+        warp.draw (g, film.image, sun, sunRotation, { cx, cy });
     }
 
     // Sunspots, on a disc that does not turn.

@@ -129,12 +129,13 @@ TEST (Card, CurledCardIsDrawnInSevenBandsAndAFlatOneWhole)
     EditorRig rig (-1);
     auto& e = *rig.editor;
 
-    // t = 0.5: the back, curled, in seven bands, each clipped to its outline.
+    // t = 0.5: the back, curled, in seven bands, each clipped to its outline (each band is
+    // rendered into a buffer of its own and blitted through its outline).
     A::cardPhase (e) = 20.32f;
     {
         RecordedCanvas canvas (e);
         A::paintCard (e, canvas.g);
-        EXPECT_EQ (canvas.context.drawsOf (A::sized (e).cardBack).size(), 7u);
+        EXPECT_EQ (canvas.context.images.size(), 7u);
         EXPECT_EQ (canvas.context.pathClips.size(), 7u);
         EXPECT_FALSE (canvas.context.drew (A::sized (e).cardFace));
     }

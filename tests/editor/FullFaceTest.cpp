@@ -254,7 +254,10 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             canvas.context.clearRecord();
             e.paint (canvas.g);
             EXPECT_TRUE (cardWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (phase < 20.0f ? A::sized (e).cardFace : A::sized (e).cardBack));
+            if (phase < 20.0f)
+                EXPECT_TRUE (canvas.context.drew (A::sized (e).cardFace));
+            else
+                EXPECT_TRUE (canvas.context.drewInside (cardArea));   // the curled back's bands
         }
 
         // A repaint of the meter alone draws the meter and nothing of the card or the scenes; the

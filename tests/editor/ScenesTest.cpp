@@ -130,7 +130,7 @@ TEST (Scenes, AtAmountZero)
         const auto S = Rectangle<float> (0.64f * area.getWidth(), 0.84f * area.getHeight()).withCentre (area.getCentre());
         EXPECT_EQ (A::sized (e).bodySprite.getBounds(), R (0, 0, juce::roundToInt (S.getWidth()), juce::roundToInt (S.getHeight())));
         ASSERT_EQ (canvas->context.images.size(), 1u);
-        const auto sprite = canvas->context.drawsAt (S.getSmallestIntegerContainer());
+        const auto sprite = canvas->context.drawsWithin (S.getSmallestIntegerContainer());
         ASSERT_EQ (sprite.size(), 1u);
         EXPECT_NEAR (sprite[0].opacity, 0.22f, alphaStep);
         EXPECT_TRUE (canvas->context.fills.empty());
@@ -139,8 +139,8 @@ TEST (Scenes, AtAmountZero)
     // Tape: both reels, and lamps that stay unlit.
     {
         const auto canvas = rig.paint (tape);
-        EXPECT_EQ (canvas->context.drawsAt (e.at ({ 617, 249, 125, 125 })).size(), 1u);
-        EXPECT_EQ (canvas->context.drawsAt (e.at ({ 748, 249, 125, 125 })).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (e.at ({ 617, 249, 125, 125 })).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (e.at ({ 748, 249, 125, 125 })).size(), 1u);
         const auto unlit = canvas->context.drawsOf (A::sized (e).tapeLampUnlit);
         ASSERT_EQ (unlit.size(), 2u);
         EXPECT_NEAR (unlit[0].opacity, 1.0f, alphaStep);
@@ -165,7 +165,7 @@ TEST (Scenes, BodyGrowsAndGlowsWithTheAmount)
 
     const auto canvas = rig.paint (body);
     EXPECT_EQ (A::sized (e).bodySprite.getBounds(), R (0, 0, (int) area.getWidth(), (int) area.getHeight()));
-    const auto sprite = canvas->context.drawsAt (area.toNearestInt());
+    const auto sprite = canvas->context.drawsWithin (area.toNearestInt());
     ASSERT_EQ (sprite.size(), 1u);
     EXPECT_NEAR (sprite[0].opacity, 1.0f, alphaStep);
 
@@ -197,8 +197,8 @@ TEST (Scenes, TapeReelsAndLampsLandOnTheirRectangles)
         A::tapeGlow (e) = 0.2f;
 
         const auto canvas = rig.paint (tape);
-        EXPECT_EQ (canvas->context.drawsAt (c.reels[0]).size(), 1u);
-        EXPECT_EQ (canvas->context.drawsAt (c.reels[1]).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (c.reels[0]).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (c.reels[1]).size(), 1u);
         EXPECT_EQ (A::sized (e).reelLeft.getBounds(), c.reels[0].withZeroOrigin());
         EXPECT_EQ (A::sized (e).reelRight.getBounds(), c.reels[1].withZeroOrigin());
 

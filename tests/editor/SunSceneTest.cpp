@@ -169,29 +169,67 @@ TEST (SunScene, SizeAndSheetFollowTheAmount)
         const auto r = 0.425f * c.diameter;
         const auto& mask = A::sunFilm (e).spotMask (A::sunspots (e), juce::roundToInt (0.45f * r), juce::roundToInt (0.30f * r));
 
-        // The films are drawn turned (rendered over the whole pixels of the sun square), the pale
-        // one first, then the coloured one; then two sunspots in front.
+        // The film is drawn turned (rendered over the whole pixels of the sun square) as one
+        // picture; then two sunspots in front.
         const auto sun = Rectangle<float> (c.diameter, c.diameter).withCentre (rig.area.getCentre());
-        const auto films = canvas->context.drawsAt (sun.getSmallestIntegerContainer());
-        ASSERT_EQ (films.size(), (size_t) ((c.pale ? 1 : 0) + (c.coloured ? 1 : 0)));
+        std::vector<RecordingContext::ImageDraw> films;
+        for (const auto& d : canvas->context.drawsWithin (sun.getSmallestIntegerContainer()))
+            if (d.image.get() != mask.getPixelData())
+                films.push_back (d);
+        ASSERT_EQ (films.size(), 1u);
         EXPECT_EQ (canvas->context.drawsOf (mask).size(), 2u);
-        EXPECT_EQ (canvas->context.images.size(), films.size() + 2);
+        EXPECT_EQ (canvas->context.images.size(), 3u);
 
-        // At a whole frame (12) the film is that frame (16) alone, at the sun's size.
+        // At a whole frame (12) each sheet's film is that frame (16) alone, at the sun's size.
+        const auto side = juce::roundToInt (c.diameter);
         for (const auto sheet : { Sheet::pale, Sheet::coloured })
         {
             const auto& frames = sheet == Sheet::pale ? A::paleFrames (e) : A::footageFrames (e);
-            const auto side = juce::roundToInt (c.diameter);
             EXPECT_TRUE (imageCompare::samePixels (filmOf (e, sheet, c.diameter), corlaPictures::scaled (frames[16], side, side)));
         }
 
-        // The pale film shows at a^0.82 times the switch, the coloured one over it at that times k.
+        // The pale film shows at a^0.82 times the switch, the coloured one over it at that times k:
+        // drawn as the one sheet at its opacity, or as both laid into one picture that shows
+        // what drawing them one after the other shows.
         const auto O = std::pow (c.amount, 0.82f) * c.on;
         const auto k = c.amount * c.amount * (3.0f - 2.0f * c.amount);
-        if (c.pale)
+        if (! c.pale)
+            EXPECT_NEAR (films.front().opacity, O * k, 1.0f / 255.0f);
+        else if (! c.coloured)
             EXPECT_NEAR (films.front().opacity, O, 1.0f / 255.0f);
-        if (c.coloured)
-            EXPECT_NEAR (films.back().opacity, O * k, 1.0f / 255.0f);
+        else
+        {
+            EXPECT_EQ (films.front().opacity, 1.0f);
+            const auto pale = filmOf (e, Sheet::pale, c.diameter).createCopy();
+            const auto coloured = filmOf (e, Sheet::coloured, c.diameter).createCopy();
+            const auto both = A::sunFilm (e).sheets (A::paleFrames (e), A::footageFrames (e), corlaSun::frameMix (A::sunFrame (e)),
+                                                     side, corlaSun::sheetPlan (O, k)).image.createCopy();
+
+            juce::Image oneByOne (juce::Image::ARGB, side, side, true), together (juce::Image::ARGB, side, side, true);
+            {
+                juce::Graphics g (oneByOne);
+                g.fillAll (juce::Colours::black);
+                g.setOpacity (O);
+                g.drawImageAt (pale, 0, 0);
+                g.setOpacity (O * k);
+                g.drawImageAt (coloured, 0, 0);
+            }
+            {
+                juce::Graphics g (together);
+                g.fillAll (juce::Colours::black);
+                g.drawImageAt (both, 0, 0);
+            }
+
+            auto worst = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                {
+                    const auto a = oneByOne.getPixelAt (x, y), b = together.getPixelAt (x, y);
+                    for (const auto d : { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue() })
+                        worst = juce::jmax (worst, std::abs (d));
+                }
+            EXPECT_LE (worst, 2);
+        }
 
         EXPECT_EQ (canvas->context.saves, canvas->context.restores);
     }
