@@ -189,6 +189,7 @@ private:
         in progress survives (the framework would build a new label for every new size). */
     template <typename Control>
     static void resizeValueBox (Control&, int width, int height);
+
     void constructFullEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void constructSingleEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void configureFader (Fader& fader, juce::AudioProcessorValueTreeState& parameters,
