@@ -216,12 +216,19 @@ juce::Image CorlaEditor::makeCardBack()
     g.setColour (juce::Colour (0xff55191a));
     g.fillRoundedRectangle (field, 14.0f);
 
+    const auto frame = field.reduced (5.0f);
+    constexpr float frameLine = 2.5f;
     g.setColour (juce::Colour (0xffc79d62));
-    g.drawRoundedRectangle (field.reduced (5.0f), 9.0f, 2.5f);
+    g.drawRoundedRectangle (frame, 9.0f, frameLine);
 
-    // A pattern of 8 rows by 6 small marks.
+    // A pattern of 8 rows by 6 small marks inside the gold frame: the last row ends as far above
+    // the frame's bottom line as the first row starts below its top line.
     constexpr int patternRows = 8, patternColumns = 6;
-    constexpr float patternLeft = 30.0f, patternTop = 32.0f, patternStepX = 36.0f, patternStepY = 41.0f, markSize = 18.0f;
+    constexpr float patternLeft = 30.0f, patternTop = 32.0f, patternStepX = 36.0f, markSize = 18.0f;
+    const auto frameInnerTop = frame.getY() + 0.5f * frameLine;
+    const auto frameInnerBottom = frame.getBottom() - 0.5f * frameLine;
+    const auto lastRowTop = frameInnerBottom - (patternTop - frameInnerTop) - markSize;
+    const auto patternStepY = (lastRowTop - patternTop) / (float) (patternRows - 1);
 
     for (int r = 0; r < patternRows; ++r)
         for (int c = 0; c < patternColumns; ++c)

@@ -1,6 +1,8 @@
 #include "CorlaEditor.h"
+#include "ScopeTrace.h"
 
 #include <cmath>
+#include <array>
 
 // The Attack scene: an oscilloscope trace of the recent input over a faint centre line.
 
@@ -28,6 +30,9 @@ namespace
     constexpr juce::uint32 wideColour = 0xffff8a28, thinColour = 0xffffce72;
     constexpr float wideAlphaBase = 0.12f, wideAlphaTransient = 0.16f;
     constexpr float wideWidth = 4.3f, thinWidth = 1.15f;
+
+    // How far (pixels) the chords of the strokes' rounded joints may fall inside the true arcs.
+    constexpr float jointTolerance = 0.02f;
 }
 
 void CorlaEditor::paintAttack (juce::Graphics& g, juce::Rectangle<float> area, float a, float e) const
@@ -52,26 +57,20 @@ void CorlaEditor::paintAttack (juce::Graphics& g, juce::Rectangle<float> area, f
 
     const auto gain = (gainBase + gainAmount * a) / juce::jmax (peak, quietPeak);
 
-    juce::Path trace;
-    trace.preallocateSpace (3 * n + 1);
+    std::array<juce::Point<float>, (size_t) n> trace;
 
     for (int i = 0; i < n; ++i)
     {
         const auto t = (float) i / (float) (n - 1);
         const auto taper = juce::jmin (1.0f, taperRate * juce::jmin (t, 1.0f - t));
         const auto v = juce::jlimit (-1.0f, 1.0f, gain * history[i]);
-        const juce::Point<float> point (x0 + innerWidth * t, ym - halfHeightShare * innerHeight * taper * v);
-
-        if (i == 0)
-            trace.startNewSubPath (point);
-        else
-            trace.lineTo (point);
+        trace[(size_t) i] = { x0 + innerWidth * t, ym - halfHeightShare * innerHeight * taper * v };
     }
 
     const auto visibility = juce::jlimit (0.0f, 1.0f, visibilityGain * level) * e;
 
     g.setColour (juce::Colour (wideColour).withAlpha ((wideAlphaBase + wideAlphaTransient * transient) * visibility));
-    g.strokePath (trace, juce::PathStrokeType (wideWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.fillPath (corlaScope::strokeOutline (trace.data(), n, wideWidth, jointTolerance));
     g.setColour (juce::Colour (thinColour).withAlpha (visibility));
-    g.strokePath (trace, juce::PathStrokeType (thinWidth, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.fillPath (corlaScope::strokeOutline (trace.data(), n, thinWidth, jointTolerance));
 }

@@ -11,7 +11,6 @@ namespace
     // Badge parts, in canvas units (the badge itself is corlaCanvas::badgeBox).
     const juce::Rectangle<int> markBox      { 1467, 586, 19, 18 };
     const juce::Rectangle<int> brandTextBox { 1490, 583, 72, 24 };
-    const juce::Rectangle<int> badgeLedBox  { 1561, 587, 16, 16 };
 
     // Badge plate, outline and glow; corners as shares of the badge height.
     constexpr juce::uint32 plateColour = 0xff121315;
@@ -36,9 +35,6 @@ namespace
     constexpr float clipGlowVisible = 0.001f;
 
     //==============================================================================
-    // The card rectangle inside the card area, in canvas units.
-    const juce::Rectangle<int> cardRect { 146, 190, 125, 175 };
-
     // A pressed card is this much narrower and shorter (shares of its size).
     constexpr float shrinkWidth = 0.008f, shrinkHeight = 0.01f;
 
@@ -62,13 +58,16 @@ namespace
 
     // Each band but the bottom one reaches this far (pixels) into the next band, which is drawn
     // over it: two outlines that merely touch would both soften the shared row and let the
-    // background show through as a faint line across the card.
+    // background show through as a faint line across the card. The overlap is drawn twice, so a
+    // fading card draws its bands opaque into a layer of its own and fades the layer as a whole.
     constexpr float bandSeamOverlap = 1.0f;
 
     /** One band of a curled card: the image's strip from top to bottom (fractions of the height)
-        fitted to the band's bent top edge and cut by the band's outline. */
-    void drawCardBand (juce::Graphics& g, juce::Rectangle<float> R, const juce::Image& image, float curl,
-                       float top, float bottom, float overlap)
+        fitted to the band's bent top edge and cut by the band's outline, all turned by `turn`.
+        The band is turned here rather than by the context's transform so that the clip can
+        first be narrowed to the band's own rows, a plain rectangle on the screen. */
+    void drawCardBand (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> R, const juce::Image& image, float curl,
+                       float top, float bottom, float overlap, const juce::AffineTransform& turn)
     {
         struct Edge { float y, left, right; };
 
@@ -88,19 +87,22 @@ namespace
 
         juce::Path outline;
         outline.addQuadrilateral (t.left, t.y, t.right, t.y, b.right, b.y + overlap, b.left, b.y + overlap);
+        outline.applyTransform (turn);
 
         juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (outline.getBounds().getSmallestIntegerContainer());
         g.reduceClipRegion (outline);
 
         const auto w = (float) image.getWidth();
         const auto h = (float) image.getHeight();
-        g.drawImageTransformed (image, juce::AffineTransform::fromTargetPoints (0.0f, top * h, t.left, t.y,
-                                                                                w, top * h, t.right, t.y,
-                                                                                0.0f, bottom * h, b.left, b.y));
+        warp.draw (g, image, juce::AffineTransform::fromTargetPoints (0.0f, top * h, t.left, t.y,
+                                                                      w, top * h, t.right, t.y,
+                                                                      0.0f, bottom * h, b.left, b.y)
+                                 .followedBy (turn));
     }
 
     /** One card over the card rectangle, with its shadow, in the given pose. */
-    void drawCard (juce::Graphics& g, juce::Rectangle<float> card, const juce::Image& image, const corlaCard::Pose& pose)
+    void drawCard (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> card, const juce::Image& image, const corlaCard::Pose& pose)
     {
         const auto w = card.getWidth();
         const auto h = card.getHeight();
@@ -122,17 +124,31 @@ namespace
 
         juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (pose.opacity);
-        g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
 
         if (pose.curl < flatCurl)
         {
+            g.addTransform (juce::AffineTransform::rotation (pose.angle, c.x, c.y));
             g.drawImage (image, R, juce::RectanglePlacement::stretchToFit);
             return;
         }
 
+        const auto turn = juce::AffineTransform::rotation (pose.angle, c.x, c.y);
+        const auto fading = pose.opacity < 1.0f;
+
+        if (fading)
+        {
+            // The layer need only hold the turned card (the curl's leftward shift included).
+            g.reduceClipRegion (R.expanded (curlShift * R.getWidth() + bandSeamOverlap).transformedBy (turn).getSmallestIntegerContainer());
+            g.beginTransparencyLayer (pose.opacity);
+            g.setOpacity (1.0f);
+        }
+
         for (int k = 0; k < cardBands; ++k)
-            drawCardBand (g, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
-                          k < cardBands - 1 ? bandSeamOverlap : 0.0f);
+            drawCardBand (g, warp, R, image, pose.curl, (float) k / (float) cardBands, (float) (k + 1) / (float) cardBands,
+                          k < cardBands - 1 ? bandSeamOverlap : 0.0f, turn);
+
+        if (fading)
+            g.endTransparencyLayer();
     }
 }
 
@@ -142,6 +158,11 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
 
     if (g.clipRegionIntersects (at (corlaCanvas::badgeBox)))
     {
+        // Everything of the badge lies inside it: with the clip narrowed to it first, each fill is
+        // cut by that one rectangle instead of the whole repaint region.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (at (corlaCanvas::badgeBox));
+
         const auto bw = b.getWidth();
         const auto bh = b.getHeight();
 
@@ -167,14 +188,14 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
         g.setFont (panelFont (nameFontShare * bh));
         g.drawText ("Orvanta", at (brandTextBox), juce::Justification::centred, true);
 
-        const auto lamp = at (badgeLedBox).toFloat();
+        const auto lamp = at (corlaCanvas::badgeLedBox).toFloat();
         g.setOpacity (badgeLedRestOpacity);
-        g.drawImage (ledUnlit, lamp, juce::RectanglePlacement::stretchToFit);
+        g.drawImage (sized.badgeLampUnlit, lamp, juce::RectanglePlacement::stretchToFit);
 
         if (badgeFlash > 0.0f)
         {
             g.setOpacity (badgeFlash);
-            g.drawImage (redLed, lamp, juce::RectanglePlacement::stretchToFit);
+            g.drawImage (sized.badgeLampRed, lamp, juce::RectanglePlacement::stretchToFit);
         }
 
         g.setOpacity (1.0f);
@@ -185,12 +206,12 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
     if (g.clipRegionIntersects (clipLamp))
     {
         g.setOpacity (1.0f);
-        g.drawImage (ledLit, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (sized.clipLampLit, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
 
         if (clipGlow > clipGlowVisible)
         {
             g.setOpacity (clipGlow);
-            g.drawImage (redLed, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
+            g.drawImage (sized.clipLampRed, clipLamp.toFloat(), juce::RectanglePlacement::stretchToFit);
             g.setOpacity (1.0f);
         }
     }
@@ -198,7 +219,7 @@ void CorlaEditor::paintBranding (juce::Graphics& g) const
 
 void CorlaEditor::paintCard (juce::Graphics& g) const
 {
-    const auto card = at (cardRect).toFloat();
+    const auto card = at (corlaCanvas::cardRect).toFloat();
     const auto plan = corlaCard::flipPlan (cardPhase);
 
     juce::Graphics::ScopedSaveState state (g);
@@ -208,6 +229,6 @@ void CorlaEditor::paintCard (juce::Graphics& g) const
     for (int i = 0; i < plan.count; ++i)
     {
         const auto& pose = plan.poses[(size_t) i];
-        drawCard (g, card, pose.side == corlaCard::Side::face ? cardFace : cardBack, pose);
+        drawCard (g, warp, card, pose.side == corlaCard::Side::face ? sized.cardFace : sized.cardBack, pose);
     }
 }

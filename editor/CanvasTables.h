@@ -59,6 +59,12 @@ namespace corlaCanvas
     inline const juce::Rectangle<int> cardArea   { 115, 163, 185, 216 };
     inline const juce::Rectangle<int> clipLedBox { 187, 543, 39, 38 };
 
+    // Pictures drawn into fixed canvas rectangles; the layout scales them to these sizes.
+    inline const juce::Rectangle<int> cardRect    { 146, 190, 125, 175 };   // the card at rest, inside cardArea
+    inline const juce::Rectangle<int> badgeLedBox { 1561, 587, 16, 16 };
+    inline const std::array<juce::Rectangle<int>, 2> reelRects { { { 617, 249, 125, 125 }, { 748, 249, 125, 125 } } };
+    inline const std::array<juce::Rectangle<int>, 2> tapeLampRects { { { 634, 377, 36, 36 }, { 823, 377, 36, 36 } } };
+
     // Pieces of the sprite sheet, in canvas units.
     inline const juce::Rectangle<int> faderCapSprite  { 1696, 346, 45, 44 };
     inline const juce::Rectangle<int> reelLeftSprite  { 617, 249, 126, 125 };

@@ -92,12 +92,12 @@ CorlaEditor::CorlaEditor (juce::AudioProcessor& owner,
 {
     backdrop = loadPicture ("PellamorenBackdrop_png");
     sprites = loadPicture ("PellamorenSprites_png");
-    const auto knob = loadPicture ("CorlaKnob_png");
+    knobPicture = loadPicture ("CorlaKnob_png");
 
     if (isFullEdition())
-        constructFullEdition (parameters, knob);
+        constructFullEdition (parameters, knobPicture);
     else
-        constructSingleEdition (parameters, knob);
+        constructSingleEdition (parameters, knobPicture);
 
     // The framework's corner resizer, made by the size calls above, is drawn in the face's style.
     if (resizableCorner != nullptr)

@@ -9,6 +9,8 @@
 
 #include "processor/CorlaMotion.h"
 #include "processor/CorlaSection.h"
+#include "ImageWarp.h"
+#include "SunFilm.h"
 
 /** The plug-in's editor: an illustrated hardware face with seven dials, the limiter controls of
     the full edition and five animated section scenes.
@@ -58,6 +60,7 @@ public:
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         bool keyPressed (const juce::KeyPress&) override;
+        void lookAndFeelChanged() override;
 
         /** Flips the section switch inside a change gesture. */
         void toggleSwitch();
@@ -74,6 +77,7 @@ public:
         float shownProportion = 0.0f;
         bool pressedWithLeft = false;
         bool dragging = false;
+        bool keepValueBox = false;   // set while the layout resizes the value box (see resizeValueBox)
 
         /** Pointer travel in pixels that still counts as a click on a section dial. */
         static constexpr int clickSlop = 3;
@@ -86,7 +90,11 @@ public:
         Fader() = default;
         ~Fader() override;
 
+        bool keyPressed (const juce::KeyPress&) override;
+        void lookAndFeelChanged() override;
+
         float shownValue = 0.0f;
+        bool keepValueBox = false;   // set while the layout resizes the value box (see resizeValueBox)
     };
 
     /** The limiter's on/off switch with its own lamp drawing. */
@@ -102,6 +110,12 @@ public:
 
         float onAmount = 0.0f;
         float pressAmount = 0.0f;
+
+    protected:
+        void internalClickCallback (const juce::ModifierKeys&) override;
+
+    private:
+        bool clickFromUser = false;   // inside a click or key press on the switch itself
     };
 
     //==============================================================================
@@ -167,6 +181,16 @@ private:
     void timerCallback() override;
 
     void configureDial (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob, size_t index);
+
+    /** The framework slider's own key handling (the arrow keys step the value) inside a change
+        gesture, as a drag makes it, so that the host sees every step between a begin and an end. */
+    static bool keyPressedInGesture (juce::Slider&, const juce::KeyPress&);
+
+    /** Gives a dial's or a fader's value box a new size while keeping its label, so that an edit
+        in progress survives (the framework would build a new label for every new size). */
+    template <typename Control>
+    static void resizeValueBox (Control&, int width, int height);
+
     void constructFullEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void constructSingleEdition (juce::AudioProcessorValueTreeState& parameters, const juce::Image& knob);
     void configureFader (Fader& fader, juce::AudioProcessorValueTreeState& parameters,
@@ -174,6 +198,7 @@ private:
                          std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void layoutFullEdition();
     void layoutSingleEdition (size_t section);
+    void scaleScenePictures();
 
     /** Repaints a canvas rectangle of the face. */
     void repaintCanvas (juce::Rectangle<int> canvasRect) { repaint (at (canvasRect)); }
@@ -229,6 +254,25 @@ private:
     std::array<juce::Image, 5> sceneSprites;
     juce::Image reelLeft;
     juce::Image reelRight;
+
+    /** The pictures at the sizes the current layout draws them at, scaled smoothly by resized()
+        (PictureScaling.h): painting draws these nearly or exactly 1:1 instead of resampling the
+        large originals in every frame. */
+    struct SizedPictures
+    {
+        juce::Image cardFace, cardBack;          // at the card rectangle
+        juce::Image badgeLampUnlit, badgeLampRed;
+        juce::Image clipLampLit, clipLampRed;
+        juce::Image tapeLampUnlit, tapeLampLit;  // at the Tape scene's lamp rectangles
+        juce::Image reelLeft, reelRight;         // at the reel rectangles
+        juce::Image bodySprite;                  // at the Body sprite's size for the shown amount (made by the scene)
+        juce::Image column;                      // single-section face: the column's backdrop
+    };
+
+    SizedPictures sized;
+    juce::Image knobPicture;                     // the decoded knob, scaled by the layout for each dial
+    mutable corlaSun::Film sunFilm;              // sun frames at the sun's size, and their mixes
+    mutable corlaPictures::Warp warp;            // draws the turning and stretching scene pictures
 
     std::array<juce::Rectangle<int>, 5> sceneAreas;
     juce::Rectangle<int> meterArea;

@@ -55,8 +55,15 @@ void CorlaEditor::paintDensity (juce::Graphics& g, juce::Rectangle<float> area, 
         const auto b = (dotBright + dotDepthBright * z + dotPulseBright * P) * B;
 
         const auto haloSize = juce::jmax (0.0f, haloDiameter * d);
+        const auto halo = juce::Rectangle<float> (haloSize, haloSize).withCentre (centre);
+
+        // Each dot lies inside its halo: with the clip narrowed to the halo first, the framework
+        // rasterises the two small discs over their own few rows rather than the whole scene's.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (halo.getSmallestIntegerContainer());
+
         g.setColour (juce::Colour (haloColour).withAlpha (K * b));
-        g.fillEllipse (juce::Rectangle<float> (haloSize, haloSize).withCentre (centre));
+        g.fillEllipse (halo);
 
         g.setColour (juce::Colour (coreBack).interpolatedWith (juce::Colour (coreFront), juce::jlimit (0.0f, 1.0f, coreWarmth * (z + P)))
                          .withAlpha (b));

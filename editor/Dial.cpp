@@ -99,7 +99,35 @@ bool CorlaEditor::Dial::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return juce::Slider::keyPressed (key);
+    return keyPressedInGesture (*this, key);
+}
+
+void CorlaEditor::Dial::lookAndFeelChanged()
+{
+    // A new size of the value box only needs the slider laid out again; the label, and any edit
+    // in it, stays.
+    if (keepValueBox && textBox != nullptr)
+    {
+        resized();
+        repaint();
+        return;
+    }
+
+    juce::Slider::lookAndFeelChanged();
+}
+
+bool CorlaEditor::keyPressedInGesture (juce::Slider& slider, const juce::KeyPress& key)
+{
+    // The keys with which the framework slider steps its value: the arrows, without modifiers.
+    const auto steps = ! key.getModifiers().isAnyModifierKeyDown()
+                    && (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey)
+                        || key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey));
+
+    if (! steps)
+        return slider.juce::Slider::keyPressed (key);
+
+    const juce::Slider::ScopedDragNotification gesture (slider);
+    return slider.juce::Slider::keyPressed (key);
 }
 
 //==============================================================================

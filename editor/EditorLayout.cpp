@@ -1,6 +1,7 @@
 #include "CorlaEditor.h"
 
 #include "CanvasTables.h"
+#include "PictureScaling.h"
 
 // Canvas geometry: the layout tables, the canvas-to-pixel mapping of both faces, and the layout
 // of controls, areas and size-dependent pictures.
@@ -56,6 +57,9 @@ namespace
     constexpr float segmentWidthFactor = 1.2f;
     constexpr float segmentHeightFactor = 1.9f;
 
+    // The look draws a knob face over the knob area grown by this share of its width on every side.
+    constexpr float knobFaceGrow = 0.049f;
+
     int segmentSide (float value)
     {
         const auto side = juce::roundToInt (value);
@@ -71,14 +75,6 @@ namespace
     constexpr float dialValueBoxWidth = 62.0f, dialValueBoxHeight = 19.0f;
     constexpr float faderValueBoxWidth = 48.0f, faderValueBoxHeight = 17.0f;
     constexpr float plainValueFontHeight = 15.0f, plainValueSideBorder = 5.0f;
-
-    /** Gives a slider's value box the configured size times scale; the box keeps its position
-        and stays editable. */
-    void scaleValueBox (juce::Slider& slider, float width, float height, float scale)
-    {
-        slider.setTextBoxStyle (slider.getTextBoxPosition(), false,
-                                juce::roundToInt (width * scale), juce::roundToInt (height * scale));
-    }
 
     /** Font and side borders of a value label drawn the standard way, times scale. */
     void scalePlainValueLabel (juce::Slider& slider, float scale)
@@ -102,6 +98,14 @@ namespace
             label->setFont (CorlaEditor::panelFont (fontHeight));
         }
     }
+}
+
+template <typename Control>
+void CorlaEditor::resizeValueBox (Control& control, int width, int height)
+{
+    // The box keeps its position and stays editable.
+    const juce::ScopedValueSetter<bool> keep (control.keepValueBox, true);
+    control.setTextBoxStyle (control.getTextBoxPosition(), false, width, height);
 }
 
 juce::Rectangle<int> CorlaEditor::at (juce::Rectangle<int> r) const
@@ -143,8 +147,7 @@ void CorlaEditor::layoutFullEdition()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    backdropScaled = (w > 0 && h > 0) ? backdrop.rescaled (w, h, juce::Graphics::highResamplingQuality)
-                                      : juce::Image();
+    backdropScaled = corlaPictures::scaled (backdrop, w, h);
 
     dials[0].setBounds (at (corlaCanvas::inputDialBox));
     dials[1].setBounds (at (corlaCanvas::outputDialBox));
@@ -161,7 +164,7 @@ void CorlaEditor::layoutFullEdition()
     {
         auto& dial = dials[d];
         dial.knobArea = (at (knobRects[d]) - dial.getPosition()).toFloat();
-        scaleValueBox (dial, dialValueBoxWidth, dialValueBoxHeight, boxScale);
+        resizeValueBox (dial, juce::roundToInt (dialValueBoxWidth * boxScale), juce::roundToInt (dialValueBoxHeight * boxScale));
 
         if (d >= 2)
             markPercentLabel (dial, fullValueFontShare * (float) h);
@@ -178,7 +181,7 @@ void CorlaEditor::layoutFullEdition()
 
     for (auto* fader : { &thresholdFader, &releaseFader })
     {
-        scaleValueBox (*fader, faderValueBoxWidth, faderValueBoxHeight, boxScale);
+        resizeValueBox (*fader, juce::roundToInt (faderValueBoxWidth * boxScale), juce::roundToInt (faderValueBoxHeight * boxScale));
         scalePlainValueLabel (*fader, boxScale);
     }
 
@@ -192,9 +195,39 @@ void CorlaEditor::layoutFullEdition()
     const auto segmentWidth = segmentSide (segmentWidthFactor * innerWidth);
     const auto segmentHeight = segmentSide (segmentHeightFactor * (innerHeight / (float) corlaCanvas::meterSegments));
 
-    segmentUnlitScaled = segmentUnlit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
-    segmentLitScaled = segmentLit.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
-    redSegmentScaled = redSegment.rescaled (segmentWidth, segmentHeight, juce::Graphics::highResamplingQuality);
+    segmentUnlitScaled = corlaPictures::scaled (segmentUnlit, segmentWidth, segmentHeight);
+    segmentLitScaled = corlaPictures::scaled (segmentLit, segmentWidth, segmentHeight);
+    redSegmentScaled = corlaPictures::scaled (redSegment, segmentWidth, segmentHeight);
+
+    const auto card = at (corlaCanvas::cardRect).toFloat();
+    sized.cardFace = corlaPictures::scaledTo (cardFace, card);
+    sized.cardBack = corlaPictures::scaledTo (cardBack, card);
+
+    const auto badgeLamp = at (corlaCanvas::badgeLedBox).toFloat();
+    sized.badgeLampUnlit = corlaPictures::scaledTo (ledUnlit, badgeLamp);
+    sized.badgeLampRed = corlaPictures::scaledTo (redLed, badgeLamp);
+
+    const auto clipLamp = at (corlaCanvas::clipLedBox).toFloat();
+    sized.clipLampLit = corlaPictures::scaledTo (ledLit, clipLamp);
+    sized.clipLampRed = corlaPictures::scaledTo (redLed, clipLamp);
+
+    scaleScenePictures();
+}
+
+void CorlaEditor::scaleScenePictures()
+{
+    // Only the pictures an edition loaded are there to scale (a null picture scales to null).
+    const auto lamp = at (corlaCanvas::tapeLampRects[0]).toFloat();
+    sized.tapeLampUnlit = corlaPictures::scaledTo (ledUnlit, lamp);
+    sized.tapeLampLit = corlaPictures::scaledTo (ledLit, lamp);
+    sized.reelLeft = corlaPictures::scaledTo (reelLeft, at (corlaCanvas::reelRects[0]).toFloat());
+    sized.reelRight = corlaPictures::scaledTo (reelRight, at (corlaCanvas::reelRects[1]).toFloat());
+
+    // Each shown dial draws the knob face at its knob area grown by knobFaceGrow of its width on
+    // every side (the look's drawing at rest).
+    for (auto& dial : dials)
+        if (dial.getParentComponent() != nullptr)
+            dial.knobImage = corlaPictures::scaledTo (knobPicture, dial.knobArea.expanded (knobFaceGrow * dial.knobArea.getWidth()));
 }
 
 void CorlaEditor::layoutSingleEdition (size_t section)
@@ -212,12 +245,14 @@ void CorlaEditor::layoutSingleEdition (size_t section)
                          corlaCanvas::sectionDialWidth,
                          singleDialHeightBase - knob.getY() });
 
-    dial.setTextBoxStyle (juce::Slider::TextBoxBelow, false,
-                          juce::roundToInt (singleTextBoxWidthShare * w),
-                          juce::roundToInt (singleTextBoxHeightShare * h));
+    resizeValueBox (dial, juce::roundToInt (singleTextBoxWidthShare * w), juce::roundToInt (singleTextBoxHeightShare * h));
     dial.setBounds (b);
     dial.knobArea = juce::Rectangle<int> (k.getX() - b.getX(), k.getY() - b.getY(), k.getWidth(), k.getHeight()).toFloat();
     markPercentLabel (dial, singleValueFontShare * h);
 
     sceneAreas[section] = at (sceneRects[section]);
+
+    const auto column = at (corlaCanvas::columnRegion (section));
+    sized.column = corlaPictures::scaled (singleBackdrop, column.getWidth(), column.getHeight());
+    scaleScenePictures();
 }

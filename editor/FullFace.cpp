@@ -9,6 +9,8 @@
 
 namespace
 {
+    constexpr int backdropTileWidth = 256, backdropTileHeight = 64;   // pixels
+
     // Limiter panel: shaded while the limiter is off.
     constexpr juce::uint32 panelShadeColour = 0xff272622;
     constexpr float panelShadeAlpha = 0.39f;
@@ -40,6 +42,11 @@ namespace
         if (! g.clipRegionIntersects (area))
             return;
 
+        // Everything of the meter lies inside its area: with the clip narrowed to it first, each
+        // fill and image is cut by that one rectangle instead of the whole repaint region.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+
         g.setColour (juce::Colour (meterWellColour));
         g.fillRoundedRectangle (area.toFloat(), meterCorner);
 
@@ -53,9 +60,6 @@ namespace
         const auto centreX = inner.getCentreX();
         const auto bottom = inner.getBottom();
         const auto step = inner.getHeight() / (float) segments;
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (area);
 
         for (int i = 0; i < segments; ++i)
         {
@@ -90,18 +94,34 @@ void CorlaEditor::paint (juce::Graphics& g)
 
     g.fillAll (juce::Colours::white);
 
+    // The backdrop goes down in tiles, each only where the repaint reaches: the framework cuts
+    // an image it blits by the repaint's rectangles row by row over the image's whole height, so a
+    // window-sized blit into a repaint of a few scenes costs several times the pixels it copies.
     if (backdropScaled.isValid())
-        g.drawImageAt (backdropScaled, 0, 0);
+        for (int y = 0; y < backdropScaled.getHeight(); y += backdropTileHeight)
+            for (int x = 0; x < backdropScaled.getWidth(); x += backdropTileWidth)
+            {
+                const auto tile = juce::Rectangle<int> (x, y, backdropTileWidth, backdropTileHeight).getIntersection (backdropScaled.getBounds());
+
+                if (g.clipRegionIntersects (tile))
+                    g.drawImage (backdropScaled, tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight(),
+                                 tile.getX(), tile.getY(), tile.getWidth(), tile.getHeight());
+            }
 
     paintBranding (g);
 
     if (g.clipRegionIntersects (at (corlaCanvas::cardArea)))
         paintCard (g);
 
-    if (g.clipRegionIntersects (limiterArea))
+    // With the limiter fully on the shade is clear, and filling it would change no pixel.
+    const auto panelShade = (1.0f - on) * panelShadeAlpha;
+
+    if (panelShade > 0.0f && g.clipRegionIntersects (limiterArea))
     {
         const auto panel = limiterArea.toFloat();
-        g.setColour (juce::Colour (panelShadeColour).withAlpha ((1.0f - on) * panelShadeAlpha));
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (limiterArea);
+        g.setColour (juce::Colour (panelShadeColour).withAlpha (panelShade));
         g.fillRoundedRectangle (panel, panelCornerShare * panel.getWidth());
     }
 
@@ -117,6 +137,8 @@ void CorlaEditor::paint (juce::Graphics& g)
 
         if (sw < 1.0f && g.clipRegionIntersects (column))
         {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (column);
             g.setColour (juce::Colour (columnShadeColour).withAlpha ((1.0f - sw) * columnShadeAlpha));
             g.fillRoundedRectangle (column.toFloat(), columnCorner);
         }

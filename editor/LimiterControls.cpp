@@ -22,10 +22,40 @@ namespace
 
 CorlaEditor::Fader::~Fader() = default;
 
+bool CorlaEditor::Fader::keyPressed (const juce::KeyPress& key)
+{
+    return keyPressedInGesture (*this, key);
+}
+
+void CorlaEditor::Fader::lookAndFeelChanged()
+{
+    // A new size of the value box only needs the slider laid out again; the label, and any edit
+    // in it, stays.
+    if (keepValueBox && getNumChildComponents() > 0)
+    {
+        resized();
+        repaint();
+        return;
+    }
+
+    juce::Slider::lookAndFeelChanged();
+}
+
 CorlaEditor::LimiterSwitch::~LimiterSwitch() = default;
+
+void CorlaEditor::LimiterSwitch::internalClickCallback (const juce::ModifierKeys& modifiers)
+{
+    // Every click and key press on the switch passes here; the button attachment's updates of the
+    // toggle state (the opening state, automation, a restored state) reach clicked() without it.
+    const juce::ScopedValueSetter<bool> fromUser (clickFromUser, true);
+    juce::ToggleButton::internalClickCallback (modifiers);
+}
 
 void CorlaEditor::LimiterSwitch::clicked()
 {
+    if (! clickFromUser)
+        return;
+
     pressAmount = 1.0f;
     repaint();
 }

@@ -1,5 +1,8 @@
 #include "CorlaEditor.h"
 
+#include "CanvasTables.h"
+#include "PictureScaling.h"
+
 // One section's scene inside its area: clipped to the area, faded with the section's switch, and
 // crossed out by the word "OFF" while the section is off. The Body sprite and the Tape reels are
 // drawn here; the Sheen, Attack and Density scenes have their own painters.
@@ -24,7 +27,13 @@ namespace
     constexpr float bodyOpacityBase = 0.22f, bodyOpacityAmount = 0.78f;
     constexpr juce::uint32 bodyGlowColour = 0xffff991c;
 
-    void paintBodyScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::Image& sprite,
+    /** The Body sprite's size at an amount without pulse: the size its scaled copy is made at. */
+    juce::Rectangle<float> bodySpriteSize (juce::Rectangle<float> area, float a)
+    {
+        return { area.getWidth() * (bodyScaleXBase + bodyScaleXAmount * a), area.getHeight() * (bodyScaleYBase + bodyScaleYAmount * a) };
+    }
+
+    void paintBodyScene (juce::Graphics& g, corlaPictures::Warp& warp, juce::Rectangle<float> area, const juce::Image& sprite,
                          float a, float e, float pulse)
     {
         const auto P = pulse * a;
@@ -46,13 +55,11 @@ namespace
         }
 
         g.setOpacity ((bodyOpacityBase + bodyOpacityAmount * a) * e);
-        g.drawImage (sprite, S, juce::RectanglePlacement::stretchToFit);
+        warp.draw (g, sprite, S);
     }
 
     //==============================================================================
     // Tape: two reels turning together and two lamps that glow with the level and the beat.
-    const juce::Rectangle<int> reelRects[] { { 617, 249, 125, 125 }, { 748, 249, 125, 125 } };
-    const juce::Rectangle<int> lampRects[] { { 634, 377, 36, 36 }, { 823, 377, 36, 36 } };
     constexpr float lampGain = 1.8f, lampLevel = 0.58f, lampGlow = 0.42f;
     constexpr float lampDiscInset = 0.19f;   // of the lamp's width, on every side
     constexpr juce::uint32 lampDiscColour = 0xff362719;
@@ -66,14 +73,12 @@ namespace
         float reelAngle, level, glow;
     };
 
-    void paintTapeScene (juce::Graphics& g, const TapeScene& scene, float a, float e)
+    void paintTapeScene (juce::Graphics& g, corlaPictures::Warp& warp, const TapeScene& scene, float a, float e)
     {
         for (size_t i = 0; i < 2; ++i)
         {
             const auto& r = scene.reels[i];
-            juce::Graphics::ScopedSaveState turned (g);
-            g.addTransform (juce::AffineTransform::rotation (scene.reelAngle, r.getCentreX(), r.getCentreY()));
-            g.drawImage (*scene.reelImages[i], r, juce::RectanglePlacement::stretchToFit);
+            warp.draw (g, *scene.reelImages[i], r, scene.reelAngle, r.getCentre());
         }
 
         const auto L = juce::jlimit (0.0f, 1.0f, lampGain * a * (lampLevel * scene.level + lampGlow * scene.glow)) * e;
@@ -116,14 +121,22 @@ void CorlaEditor::paintScene (juce::Graphics& g, size_t s)
         switch (s)
         {
             case body:
-                paintBodyScene (g, r, sceneSprites[body], a, e, bodyPulse);
+            {
+                // The sprite is kept at its size for the shown amount, so that the pulse only
+                // stretches it a little; it is scaled again when the amount or the size moves.
+                const auto size = bodySpriteSize (r, a);
+                if (sized.bodySprite.getBounds() != juce::Rectangle<int> (juce::roundToInt (size.getWidth()), juce::roundToInt (size.getHeight())))
+                    sized.bodySprite = corlaPictures::scaledTo (sceneSprites[body], size);
+
+                paintBodyScene (g, warp, r, sized.bodySprite, a, e, bodyPulse);
                 break;
+            }
 
             case tape:
-                paintTapeScene (g,
-                                { { at (reelRects[0]).toFloat(), at (reelRects[1]).toFloat() },
-                                  { at (lampRects[0]).toFloat(), at (lampRects[1]).toFloat() },
-                                  { &reelLeft, &reelRight }, &ledUnlit, &ledLit,
+                paintTapeScene (g, warp,
+                                { { at (corlaCanvas::reelRects[0]).toFloat(), at (corlaCanvas::reelRects[1]).toFloat() },
+                                  { at (corlaCanvas::tapeLampRects[0]).toFloat(), at (corlaCanvas::tapeLampRects[1]).toFloat() },
+                                  { &sized.reelLeft, &sized.reelRight }, &sized.tapeLampUnlit, &sized.tapeLampLit,
                                   reelAngle, level, tapeGlow },
                                 a, e);
                 break;

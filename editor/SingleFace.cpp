@@ -85,8 +85,7 @@ void CorlaEditor::paintSingle (juce::Graphics& g, size_t section)
         juce::Path rounded;
         rounded.addRoundedRectangle (K, columnCorner * W);
         g.reduceClipRegion (rounded);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (singleBackdrop, K, juce::RectanglePlacement::stretchToFit);
+        g.drawImageAt (sized.column, column.getX(), column.getY());
 
         const auto e = dials[section + 2].switchShown;
 

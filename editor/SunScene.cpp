@@ -49,20 +49,14 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
                                              haloColour.withAlpha (0.0f), halo.getRight(), cy, true));
     g.fillEllipse (halo);
 
-    // The turning film.
+    // The turning film: the frames of the moment mixed into one picture per sheet, the coloured
+    // sheet laid over the pale one as the sheet plan draws them, at about the sun's own size,
+    // stretched into the sun square and turned about the centre.
     {
-        juce::Graphics::ScopedSaveState turned (g);
-        g.addTransform (juce::AffineTransform::rotation (sunRotation, cx, cy));
-
-        const auto plan = corlaSun::drawPlan (sunFrame, O, k);
-
-        for (int i = 0; i < plan.count; ++i)
-        {
-            const auto& draw = plan.draws[(size_t) i];
-            const auto& frames = draw.sheet == corlaSun::Sheet::pale ? paleFrames : footageFrames;
-            g.setOpacity (draw.opacity);
-            g.drawImage (frames[(size_t) draw.frame], sun, juce::RectanglePlacement::stretchToFit);
-        }
+        const auto side = juce::jmax (1, juce::roundToInt (D));
+        const auto film = sunFilm.sheets (paleFrames, footageFrames, corlaSun::frameMix (sunFrame), side, corlaSun::sheetPlan (O, k));
+        g.setOpacity (film.opacity);
+        warp.draw (g, film.image, sun, sunRotation, { cx, cy });
     }
 
     // Sunspots, on a disc that does not turn.
@@ -70,8 +64,13 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
     juce::Graphics::ScopedSaveState onDisc (g);
     juce::Path disc;
     disc.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+    g.reduceClipRegion (disc.getBounds().getSmallestIntegerContainer());   // a disc-sized clip to cut the disc with
     g.reduceClipRegion (disc);
     g.setOpacity (spotOpacity * O);
+
+    // The mask at the largest spot's full width; the others and the turning narrow it a little.
+    const auto& mask = sunFilm.spotMask (sunspots, juce::jmax (1, juce::roundToInt (spotWidth * r)),
+                                         juce::jmax (1, juce::roundToInt (spotHeight * r)));
 
     for (const auto& spot : spots)
     {
@@ -84,6 +83,6 @@ void CorlaEditor::paintSun (juce::Graphics& g, juce::Rectangle<float> area, floa
         const auto w = c * spotWidth * r * spot.size;
         const auto h = spotHeight * r * spot.size;
         const juce::Point<float> centre (cx + spotTravel * r * std::sin (p), cy + spot.verticalOffset * r);
-        g.drawImage (sunspots, juce::Rectangle<float> (w, h).withCentre (centre), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (mask, juce::Rectangle<float> (w, h).withCentre (centre), juce::RectanglePlacement::stretchToFit);
     }
 }

@@ -15,7 +15,9 @@
 //   over the card's resting spells, straight into the next flip. A skip is one long step for the
 //   other animations (clamped to 0.05 s), and it brings the badge's random flashes on sooner.
 //
-// Run it directly; it prints figures and asserts nothing.
+// Run it directly; it prints figures and asserts nothing. Optional arguments pick one run and its
+// length, for a profiler or for callgrind (whose instruction counts repeat on a busy machine):
+//   editor_frame_bench [busy|flipping] [1200|1920] [measured frames]
 #include "editor/AnimationLaws.h"
 #include "editor/CorlaEditor.h"
 #include "processor/Tessalorine.h"
@@ -29,7 +31,7 @@ namespace
 {
     constexpr double frameMs = 1000.0 / 60.0;
     constexpr int warmUpFrames = 60;
-    constexpr int measuredFrames = 900;
+    constexpr int defaultMeasuredFrames = 900;
 
     /** Collects what the editor invalidates; installed as its cached image. */
     class DirtyAreas : public juce::CachedComponentImage
@@ -70,7 +72,7 @@ namespace
         return next + (target - phase) * 1000.0 + intoTheFlipMs;
     }
 
-    Figures run (int width, int height, bool cardFlipping)
+    Figures run (int width, int height, bool cardFlipping, int measuredFrames)
     {
         Tessalorine processor (-1);
         auto& tree = processor.getParameterTree();
@@ -151,9 +153,13 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    const juce::String onlyScenario = argc > 1 ? argv[1] : "";
+    const auto onlyWidth = argc > 2 ? juce::String (argv[2]).getIntValue() : 0;
+    const auto measuredFrames = argc > 3 ? juce::jmax (1, juce::String (argv[3]).getIntValue()) : defaultMeasuredFrames;
+
     std::printf ("Editor frame: timer step + repaint of the invalidated areas, full edition, busy audio\n");
     std::printf ("%-9s %-11s %9s %9s %9s %9s %12s %12s %12s\n", "scenario", "size", "mean ms", "median", "p95", "max", "mean/budget",
                  "dirty share", "card frames");
@@ -162,7 +168,10 @@ int main()
     {
         for (auto [w, h] : { std::pair { 1200, 400 }, std::pair { 1920, 640 } })
         {
-            const auto f = run (w, h, flipping);
+            if ((onlyScenario.isNotEmpty() && onlyScenario != (flipping ? "flipping" : "busy")) || (onlyWidth > 0 && onlyWidth != w))
+                continue;
+
+            const auto f = run (w, h, flipping, measuredFrames);
             std::printf ("%-9s %4dx%-6d %9.3f %9.3f %9.3f %9.3f %11.1f%% %11.1f%% %11.1f%%\n", flipping ? "flipping" : "busy", w, h,
                          f.meanMs, f.medianMs, f.p95Ms, f.maxMs, 100.0 * f.meanMs / frameMs, 100.0 * f.dirtyShare, 100.0 * f.cardShare);
         }

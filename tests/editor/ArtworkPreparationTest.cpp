@@ -166,6 +166,30 @@ TEST (ArtworkPreparation, CardBackLayers)
     EXPECT_EQ (back.getPixelAt (128, 135).getARGB(), 0xff3a1011U);        // central disc above the mark
 }
 
+TEST (ArtworkPreparation, CardBackMarksStayInsideTheGoldFrame)
+{
+    // The frame's line runs from 331.75 to 334.25 at the bottom (26.25 at the top inside). Every
+    // row of marks ends above it with dark field between: the rows next to the line are plain
+    // field, and the line's own rows are plain gold, away from the rounded corners.
+    const auto back = CorlaEditor::makeCardBack();
+    const juce::Image::BitmapData data (back, juce::Image::BitmapData::readOnly);
+    constexpr juce::uint32 field = 0xff55191a, gold = 0xffc79d62, mark = 0xffd6a577;
+
+    struct Band { int top, bottom; juce::uint32 colour; };
+    const Band bands[] { { 27, 31, field }, { 327, 330, field }, { 332, 333, gold } };
+
+    for (const auto& band : bands)
+        for (int y = band.top; y <= band.bottom; ++y)
+            for (int x = 40; x <= 216; ++x)
+                ASSERT_EQ (data.getPixelColour (x, y).getARGB(), band.colour) << x << ", " << y;
+
+    // All eight rows are there: a line down through the first column's bars crosses eight marks.
+    int rows = 0;
+    for (int y = 26; y < 332; ++y)
+        rows += data.getPixelColour (44, y).getARGB() == mark && data.getPixelColour (44, y - 1).getARGB() != mark ? 1 : 0;
+    EXPECT_EQ (rows, 8);
+}
+
 TEST (ArtworkPreparation, ErasingTouchesOnlyTheEditionsTitleBoxes)
 {
     // A noisy 2048 x 683 backdrop maps canvas units one to one: Body's box covers columns

@@ -99,8 +99,8 @@ TEST (Card, RestingCardFillsTheCardRectangleOverItsShadow)
         RecordedCanvas canvas (e);
         A::paintCard (e, canvas.g);
 
-        const auto& shown = c.face ? A::cardFace (e) : A::cardBack (e);
-        const auto& hidden = c.face ? A::cardBack (e) : A::cardFace (e);
+        const auto& shown = c.face ? A::sized (e).cardFace : A::sized (e).cardBack;
+        const auto& hidden = c.face ? A::sized (e).cardBack : A::sized (e).cardFace;
         const auto draws = canvas.context.drawsOf (shown);
         ASSERT_EQ (draws.size(), 1u);
         expectBounds (draws[0].bounds, cardRect);
@@ -129,14 +129,15 @@ TEST (Card, CurledCardIsDrawnInSevenBandsAndAFlatOneWhole)
     EditorRig rig (-1);
     auto& e = *rig.editor;
 
-    // t = 0.5: the back, curled, in seven bands, each clipped to its outline.
+    // t = 0.5: the back, curled, in seven bands, each clipped to its outline (each band is
+    // rendered into a buffer of its own and blitted through its outline).
     A::cardPhase (e) = 20.32f;
     {
         RecordedCanvas canvas (e);
         A::paintCard (e, canvas.g);
-        EXPECT_EQ (canvas.context.drawsOf (A::cardBack (e)).size(), 7u);
+        EXPECT_EQ (canvas.context.images.size(), 7u);
         EXPECT_EQ (canvas.context.pathClips.size(), 7u);
-        EXPECT_FALSE (canvas.context.drew (A::cardFace (e)));
+        EXPECT_FALSE (canvas.context.drew (A::sized (e).cardFace));
     }
 
     // t = 0.8: the back, flat enough to be drawn whole, pressed to about 94 %: 0.8 % narrower
@@ -145,7 +146,7 @@ TEST (Card, CurledCardIsDrawnInSevenBandsAndAFlatOneWhole)
     {
         RecordedCanvas canvas (e);
         A::paintCard (e, canvas.g);
-        const auto draws = canvas.context.drawsOf (A::cardBack (e));
+        const auto draws = canvas.context.drawsOf (A::sized (e).cardBack);
         ASSERT_EQ (draws.size(), 1u);
         const auto shrink = corlaCard::flipPlan (20.512f).poses[0].shrink;
         const auto pressed = Rectangle<float> (73.0f * (1.0f - 0.008f * shrink), 102.0f * (1.0f - 0.01f * shrink)).withCentre (cardRect.getCentre());
@@ -177,6 +178,54 @@ TEST (Card, FlyingCardsStayInsideTheCardArea)
                     ASSERT_FALSE (painted) << x << ", " << y;
             }
         EXPECT_TRUE (touchedInside);
+    }
+}
+
+TEST (Card, FadingCurledCardsShowNoStripesAtTheirBandSeams)
+{
+    // While a curled card fades, no seam between its bands may be covered twice. On a clear canvas
+    // a doubly covered seam is a thin line of higher alpha across the card: pixels standing out
+    // above the rows two above and two below, side by side along the seam. (Where the seam meets
+    // the card's sides, the bands' own fitting leaves a notch of a pixel or two; a stripe runs on.)
+    constexpr int bump = 6;        // in 8-bit alpha steps
+    constexpr int longestNotch = 4;
+
+    EditorRig rig (-1);
+    auto& e = *rig.editor;
+
+    for (const auto phase : { 20.18f, 20.2f, 20.22f, 20.25f, 24.3f })
+    {
+        SCOPED_TRACE (phase);
+        const auto plan = corlaCard::flipPlan (phase);
+        auto curledAndFading = false;
+        for (int i = 0; i < plan.count; ++i)
+            curledAndFading = curledAndFading || (plan.poses[(size_t) i].curl >= 0.001f && plan.poses[(size_t) i].opacity < 1.0f);
+        ASSERT_TRUE (curledAndFading);
+
+        A::cardPhase (e) = phase;
+        RecordedCanvas canvas (e);
+        A::paintCard (e, canvas.g);
+
+        const juce::Image::BitmapData pixels (canvas.image, juce::Image::BitmapData::readOnly);
+        const auto raised = [&] (int x, int y)
+        {
+            const auto alpha = [&] (int row) { return (int) pixels.getPixelColour (x, row).getAlpha(); };
+            return alpha (y) - juce::jmax (alpha (y - 2), alpha (y + 2)) > bump;
+        };
+
+        // The longest line of raised pixels, each one a column on from the last and at most a row
+        // above or below it.
+        auto longest = 0;
+        for (int x = cardArea.getX(); x < cardArea.getRight(); ++x)
+            for (int y = cardArea.getY() + 3; y < cardArea.getBottom() - 3; ++y)
+            {
+                auto length = 0;
+                for (auto cx = x, cy = y; cx < cardArea.getRight() && raised (cx, cy); ++cx, ++length)
+                    cy = raised (cx + 1, cy) ? cy : (raised (cx + 1, cy - 1) ? cy - 1 : cy + 1);
+                longest = juce::jmax (longest, length);
+            }
+
+        EXPECT_LE (longest, longestNotch);
     }
 }
 
@@ -223,12 +272,12 @@ TEST (Badge, GlowInkAndFlashLampFollowKickAndFlash)
         EXPECT_EQ (recorded::fillsOfColour (canvas.context, c.ink.getARGB()).size(), 1u);
 
         // The badge lamp: a dimmed unlit lamp, and the red lamp over it while flashing.
-        const auto unlit = canvas.context.drawsOf (A::ledUnlit (e));
+        const auto unlit = canvas.context.drawsOf (A::sized (e).badgeLampUnlit);
         ASSERT_EQ (unlit.size(), 1u);
         expectBounds (unlit[0].bounds, badgeLed);
         EXPECT_NEAR (unlit[0].opacity, 0.72f, alphaStep);
 
-        const auto red = canvas.context.drawsOf (A::redLed (e));
+        const auto red = canvas.context.drawsOf (A::sized (e).badgeLampRed);
         std::vector<RecordingContext::ImageDraw> redOnBadge;
         for (const auto& d : red)
             if (d.bounds == badgeLed)
@@ -263,13 +312,13 @@ TEST (Badge, ClipLampRestsLitAndTurnsRedWhileClipping)
         RecordedCanvas canvas (e);
         A::paintBranding (e, canvas.g);
 
-        const auto lit = canvas.context.drawsOf (A::ledLit (e));
+        const auto lit = canvas.context.drawsOf (A::sized (e).clipLampLit);
         ASSERT_EQ (lit.size(), 1u);
         expectBounds (lit[0].bounds, clipLed);
         EXPECT_EQ (lit[0].opacity, 1.0f);
 
         std::vector<RecordingContext::ImageDraw> red;
-        for (const auto& d : canvas.context.drawsOf (A::redLed (e)))
+        for (const auto& d : canvas.context.drawsOf (A::sized (e).clipLampRed))
             if (d.bounds == clipLed)
                 red.push_back (d);
 
@@ -296,8 +345,8 @@ TEST (Badge, RepaintsOfTheBadgeAndTheClipLampStayApart)
         RecordedCanvas canvas (e);
         canvas.g.reduceClipRegion (clipLed.toNearestInt());
         A::paintBranding (e, canvas.g);
-        EXPECT_TRUE (canvas.context.drew (A::ledLit (e)));
-        EXPECT_FALSE (canvas.context.drew (A::ledUnlit (e)));
+        EXPECT_TRUE (canvas.context.drew (A::sized (e).clipLampLit));
+        EXPECT_FALSE (canvas.context.drew (A::sized (e).badgeLampUnlit));
         EXPECT_TRUE (canvas.context.glyphs.empty());
         EXPECT_TRUE (canvas.context.fills.empty());
     }
@@ -306,9 +355,8 @@ TEST (Badge, RepaintsOfTheBadgeAndTheClipLampStayApart)
         RecordedCanvas canvas (e);
         canvas.g.reduceClipRegion (badge);
         A::paintBranding (e, canvas.g);
-        EXPECT_TRUE (canvas.context.drew (A::ledUnlit (e)));
-        EXPECT_FALSE (canvas.context.drew (A::ledLit (e)));
-        for (const auto& d : canvas.context.drawsOf (A::redLed (e)))
-            EXPECT_EQ (d.bounds, badgeLed);
+        EXPECT_TRUE (canvas.context.drew (A::sized (e).badgeLampUnlit));
+        EXPECT_FALSE (canvas.context.drew (A::sized (e).clipLampLit));
+        EXPECT_FALSE (canvas.context.drew (A::sized (e).clipLampRed));
     }
 }

@@ -36,6 +36,8 @@ struct CorlaEditorTestAccess
     static auto& sceneSprites (E& e) { return e.sceneSprites; }
     static auto& reelLeft (E& e) { return e.reelLeft; }
     static auto& reelRight (E& e) { return e.reelRight; }
+    static auto& sized (E& e) { return e.sized; }
+    static auto& sunFilm (E& e) { return e.sunFilm; }
 
     static auto& sceneAreas (E& e) { return e.sceneAreas; }
     static auto& meterArea (E& e) { return e.meterArea; }

@@ -1,24 +1,16 @@
 // Dials: binding to parameters, value texts, and click / drag / space on section dials.
 #include "EditorRig.h"
+#include "HostGestures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using A = CorlaEditorTestAccess;
 
 namespace
 {
-    /** Counts change gestures per parameter index, as the host would see them. */
-    struct GestureCounter : juce::AudioProcessorListener
-    {
-        std::map<int, int> begins, ends;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-    };
-
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 
@@ -54,16 +46,14 @@ namespace
               amount (parameter (corlaSections[section].valueId)),
               onOff (parameter (corlaSections[section].enabledId))
         {
-            processor.addListener (&gestures);
             amount.setValueNotifyingHost (0.5f);
+            gestures.clear();
         }
-
-        ~SectionDialRig() { processor.removeListener (&gestures); }
 
         CorlaEditor::Dial& dial;
         juce::RangedAudioParameter& amount;
         juce::RangedAudioParameter& onOff;
-        GestureCounter gestures;
+        HostGestures gestures { processor };
     };
 }
 
@@ -207,4 +197,60 @@ TEST (Dial, OpensAtItsValueAndSwitchStateWithoutAnimation)
     EXPECT_EQ (sheen.switchShown, 0.0f);
     EXPECT_NEAR (sheen.shownProportion, 0.7f, 1e-6f);
     EXPECT_EQ (A::dials (*editor)[2].switchShown, 1.0f);
+}
+
+TEST (Dial, KeysAndTypedValuesChangeTheValueOnlyInsideAGesture)
+{
+    // Every edit a dial makes reaches the host between a gesture's begin and end: the arrow keys
+    // step the value (the page keys are not the slider's), and a value typed into the value box
+    // is taken when the box closes.
+    struct Edit { const char* name; std::function<void (CorlaEditor::Dial&)> make; bool changes; };
+    const auto key = [] (int code) { return [code] (CorlaEditor::Dial& d) { d.keyPressed (juce::KeyPress (code)); }; };
+    const auto typed = [] (const char* text)
+    {
+        return [text] (CorlaEditor::Dial& d)
+        {
+            auto* label = d.textBox.getComponent();
+            ASSERT_NE (label, nullptr);
+            label->showEditor();
+            ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+            label->getCurrentTextEditor()->setText (text);
+            label->hideEditor (false);
+        };
+    };
+
+    const Edit edits[] {
+        { "up", key (juce::KeyPress::upKey), true },
+        { "down", key (juce::KeyPress::downKey), true },
+        { "right", key (juce::KeyPress::rightKey), true },
+        { "left", key (juce::KeyPress::leftKey), true },
+        { "page up", key (juce::KeyPress::pageUpKey), false },
+        { "page down", key (juce::KeyPress::pageDownKey), false },
+        { "typed", typed ("7"), true },
+    };
+
+    EditorRig rig (-1);
+    HostGestures gestures (rig.processor);
+
+    for (size_t d = 0; d < 7; ++d)
+    {
+        auto& dial = A::dials (*rig.editor)[d];
+        const auto index = rig.parameter (d == 0 ? "in" : d == 1 ? "out" : corlaSections[d - 2].valueId).getParameterIndex();
+
+        for (const auto& edit : edits)
+        {
+            SCOPED_TRACE (juce::String (CorlaEditor::labels[d]) + " " + edit.name);
+            dial.setValue (d < 2 ? -3.0 : 0.42, juce::sendNotificationSync);
+            gestures.clear();
+            const auto before = dial.getValue();
+
+            edit.make (dial);
+
+            EXPECT_EQ (dial.getValue() != before, edit.changes);
+            EXPECT_EQ (gestures.changes[index] > 0, edit.changes);
+            EXPECT_EQ (gestures.changesOutside[index], 0);
+            EXPECT_EQ (gestures.begins[index], edit.changes ? 1 : 0);
+            EXPECT_EQ (gestures.ends[index], gestures.begins[index]);
+        }
+    }
 }

@@ -220,3 +220,59 @@ TEST (EditorLayout, FullEditionValueBoxesScaleWithTheWindow)
         }
     }
 }
+
+TEST (EditorLayout, AValueEditInProgressSurvivesAResize)
+{
+    // A value box being edited while the host resizes the window keeps its label, its editor
+    // and the typed text; the box takes its new size, and closing it sets the value.
+    struct Case { int edition; const char* control; int width, height; const char* typed; double value; };
+    const Case cases[] {
+        { -1, "SHEEN", 1500, 500, "37", 0.37 },
+        { -1, "INPUT", 900, 300, "-6", -6.0 },
+        { -1, "Threshold", 1920, 640, "-9", -9.0 },
+        { 3, "ATTACK", 600, 800, "64", 0.64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.control);
+        EditorRig rig (c.edition);
+        auto& e = *rig.editor;
+
+        juce::Slider* slider = nullptr;
+        for (auto& dial : A::dials (e))
+            if (dial.getTitle() == c.control && dial.getParentComponent() != nullptr)
+                slider = &dial;
+        for (auto* fader : { &A::thresholdFader (e), &A::releaseFader (e) })
+            if (fader->getTitle() == c.control)
+                slider = fader;
+        ASSERT_NE (slider, nullptr);
+
+        juce::Label* label = nullptr;
+        for (auto* child : slider->getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child))
+                label = l;
+        ASSERT_NE (label, nullptr);
+
+        label->showEditor();
+        auto* editor = label->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (c.typed);
+
+        const auto boxHeight = slider->getTextBoxHeight();
+        e.setSize (c.width, c.height);
+        EXPECT_NE (slider->getTextBoxHeight(), boxHeight);
+        EXPECT_EQ (label->getHeight(), slider->getTextBoxHeight());
+
+        bool labelKept = false;
+        for (auto* child : slider->getChildren())
+            labelKept = labelKept || child == label;
+        ASSERT_TRUE (labelKept);
+        EXPECT_TRUE (label->isBeingEdited());
+        ASSERT_EQ (label->getCurrentTextEditor(), editor);
+        EXPECT_EQ (editor->getText(), c.typed);
+
+        label->hideEditor (false);
+        EXPECT_NEAR (slider->getValue(), c.value, 0.01);
+    }
+}

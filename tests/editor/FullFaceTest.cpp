@@ -72,10 +72,14 @@ TEST (FullFace, LimiterPanelAndFaderTitlesFollowTheLimiterSwitch)
         RecordedCanvas canvas (e);
         e.paint (canvas.g);
 
+        // A clear shade (limiter fully on) is not filled at all: it would change no pixel.
         const auto shades = recorded::fillsOfColour (canvas.context, 0xff272622);
-        ASSERT_EQ (shades.size(), 1u);
-        EXPECT_EQ (shades[0].bounds, panel.toFloat());
-        EXPECT_NEAR (shades[0].fill.colour.getFloatAlpha(), c.shadeAlpha, alphaStep);
+        ASSERT_EQ (shades.size(), c.shadeAlpha > 0.0f ? 1u : 0u);
+        if (! shades.empty())
+        {
+            EXPECT_EQ (shades[0].bounds, panel.toFloat());
+            EXPECT_NEAR (shades[0].fill.colour.getFloatAlpha(), c.shadeAlpha, alphaStep);
+        }
 
         for (const auto& box : faderTitleBoxes)
         {
@@ -227,7 +231,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
 
     const auto cardWasPainted = [&] (const RecordingContext& c)
     {
-        return c.clippedTo (cardArea) || c.drew (A::cardFace (e)) || c.drew (A::cardBack (e))
+        return c.clippedTo (cardArea) || c.drew (A::sized (e).cardFace) || c.drew (A::sized (e).cardBack)
             || ! recorded::fillsOfColour (c, cardShadow).empty();
     };
     const auto sceneWasPainted = [&] (const RecordingContext& c)
@@ -250,7 +254,10 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             canvas.context.clearRecord();
             e.paint (canvas.g);
             EXPECT_TRUE (cardWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (phase < 20.0f ? A::cardFace (e) : A::cardBack (e)));
+            if (phase < 20.0f)
+                EXPECT_TRUE (canvas.context.drew (A::sized (e).cardFace));
+            else
+                EXPECT_TRUE (canvas.context.drewInside (cardArea));   // the curled back's bands
         }
 
         // A repaint of the meter alone draws the meter and nothing of the card or the scenes; the
@@ -278,7 +285,7 @@ TEST (FullFace, PartialRepaintsSkipWhatTheyMiss)
             e.paint (canvas.g);
             EXPECT_FALSE (cardWasPainted (canvas.context));
             EXPECT_TRUE (sceneWasPainted (canvas.context));
-            EXPECT_TRUE (canvas.context.drew (A::sceneSprites (e)[0]));
+            EXPECT_TRUE (canvas.context.drewInside (A::sceneAreas (e)[0]));   // the Body sprite
         }
     }
 }

@@ -26,7 +26,7 @@ class RecordingContext : public juce::LowLevelGraphicsContext
 public:
     struct ImageDraw
     {
-        const juce::ImagePixelData* image;
+        juce::ImagePixelData::Ptr image;   // held, so that a short-lived image's pixels are not mistaken for a later one's
         juce::AffineTransform transform;   // image pixels to target pixels
         juce::Rectangle<float> bounds;     // the image's bounds under that transform
         float opacity;
@@ -59,12 +59,33 @@ public:
     {
         std::vector<ImageDraw> found;
         for (const auto& d : images)
-            if (image.isValid() && d.image == image.getPixelData())
+            if (image.isValid() && d.image.get() == image.getPixelData())
                 found.push_back (d);
         return found;
     }
 
     bool drew (const juce::Image& image) const { return ! drawsOf (image).empty(); }
+
+    /** Images drawn inside this rectangle, whatever the image: the way to find the scenes'
+        turned and stretched pictures, which are rendered into a buffer of their own and drawn
+        1:1 over the whole pixels they colour. */
+    std::vector<ImageDraw> drawsWithin (juce::Rectangle<int> r) const
+    {
+        std::vector<ImageDraw> found;
+        for (const auto& d : images)
+            if (r.toFloat().contains (d.bounds))
+                found.push_back (d);
+        return found;
+    }
+
+    /** True when some image was drawn inside the area (and not across all of it and more). */
+    bool drewInside (juce::Rectangle<int> area) const
+    {
+        for (const auto& d : images)
+            if (area.toFloat().contains (d.bounds))
+                return true;
+        return false;
+    }
 
     /** True when a painter narrowed the clip to exactly this rectangle (as the card and scene
         painters do first): the sign that the painter ran, even where nothing it drew was visible. */

@@ -122,13 +122,16 @@ TEST (Scenes, AtAmountZero)
         EXPECT_TRUE (canvas->context.glyphs.empty());
     }
 
-    // Body: the sprite at (0.64, 0.84) of the area, opacity 0.22, no glow, whatever the pulse.
+    // Body: the sprite at (0.64, 0.84) of the area (drawn over the whole pixels it covers),
+    // opacity 0.22, no glow, whatever the pulse.
     {
         const auto area = A::sceneAreas (e)[body].toFloat();
         const auto canvas = rig.paint (body);
-        const auto sprite = canvas->context.drawsOf (A::sceneSprites (e)[0]);
+        const auto S = Rectangle<float> (0.64f * area.getWidth(), 0.84f * area.getHeight()).withCentre (area.getCentre());
+        EXPECT_EQ (A::sized (e).bodySprite.getBounds(), R (0, 0, juce::roundToInt (S.getWidth()), juce::roundToInt (S.getHeight())));
+        ASSERT_EQ (canvas->context.images.size(), 1u);
+        const auto sprite = canvas->context.drawsWithin (S.getSmallestIntegerContainer());
         ASSERT_EQ (sprite.size(), 1u);
-        expectBounds (sprite[0].bounds, Rectangle<float> (0.64f * area.getWidth(), 0.84f * area.getHeight()).withCentre (area.getCentre()));
         EXPECT_NEAR (sprite[0].opacity, 0.22f, alphaStep);
         EXPECT_TRUE (canvas->context.fills.empty());
     }
@@ -136,12 +139,12 @@ TEST (Scenes, AtAmountZero)
     // Tape: both reels, and lamps that stay unlit.
     {
         const auto canvas = rig.paint (tape);
-        EXPECT_EQ (canvas->context.drawsOf (A::reelLeft (e)).size(), 1u);
-        EXPECT_EQ (canvas->context.drawsOf (A::reelRight (e)).size(), 1u);
-        const auto unlit = canvas->context.drawsOf (A::ledUnlit (e));
+        EXPECT_EQ (canvas->context.drawsWithin (e.at ({ 617, 249, 125, 125 })).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (e.at ({ 748, 249, 125, 125 })).size(), 1u);
+        const auto unlit = canvas->context.drawsOf (A::sized (e).tapeLampUnlit);
         ASSERT_EQ (unlit.size(), 2u);
         EXPECT_NEAR (unlit[0].opacity, 1.0f, alphaStep);
-        for (const auto& lit : canvas->context.drawsOf (A::ledLit (e)))
+        for (const auto& lit : canvas->context.drawsOf (A::sized (e).tapeLampLit))
             EXPECT_EQ (lit.opacity, 0.0f);
     }
 
@@ -161,9 +164,9 @@ TEST (Scenes, BodyGrowsAndGlowsWithTheAmount)
     const auto area = A::sceneAreas (e)[body].toFloat();
 
     const auto canvas = rig.paint (body);
-    const auto sprite = canvas->context.drawsOf (A::sceneSprites (e)[0]);
+    EXPECT_EQ (A::sized (e).bodySprite.getBounds(), R (0, 0, (int) area.getWidth(), (int) area.getHeight()));
+    const auto sprite = canvas->context.drawsWithin (area.toNearestInt());
     ASSERT_EQ (sprite.size(), 1u);
-    expectBounds (sprite[0].bounds, area);
     EXPECT_NEAR (sprite[0].opacity, 1.0f, alphaStep);
 
     // The glow: the sprite grown by 13 % of the area's width, amber at alpha 0.095 in the middle.
@@ -194,16 +197,14 @@ TEST (Scenes, TapeReelsAndLampsLandOnTheirRectangles)
         A::tapeGlow (e) = 0.2f;
 
         const auto canvas = rig.paint (tape);
-        const auto left = canvas->context.drawsOf (A::reelLeft (e));
-        const auto right = canvas->context.drawsOf (A::reelRight (e));
-        ASSERT_EQ (left.size(), 1u);
-        ASSERT_EQ (right.size(), 1u);
-        expectBounds (left[0].bounds, c.reels[0].toFloat());
-        expectBounds (right[0].bounds, c.reels[1].toFloat());
+        EXPECT_EQ (canvas->context.drawsWithin (c.reels[0]).size(), 1u);
+        EXPECT_EQ (canvas->context.drawsWithin (c.reels[1]).size(), 1u);
+        EXPECT_EQ (A::sized (e).reelLeft.getBounds(), c.reels[0].withZeroOrigin());
+        EXPECT_EQ (A::sized (e).reelRight.getBounds(), c.reels[1].withZeroOrigin());
 
         // Lamp brightness: 1.8 a (0.58 level + 0.42 glow), here 1.8 (0.058 + 0.084) = 0.2556.
-        const auto unlit = canvas->context.drawsOf (A::ledUnlit (e));
-        const auto lit = canvas->context.drawsOf (A::ledLit (e));
+        const auto unlit = canvas->context.drawsOf (A::sized (e).tapeLampUnlit);
+        const auto lit = canvas->context.drawsOf (A::sized (e).tapeLampLit);
         ASSERT_EQ (unlit.size(), 2u);
         ASSERT_EQ (lit.size(), 2u);
         for (size_t i = 0; i < 2; ++i)
@@ -213,17 +214,31 @@ TEST (Scenes, TapeReelsAndLampsLandOnTheirRectangles)
             EXPECT_NEAR (lit[i].opacity, 0.2556f, alphaStep);
         }
 
-        // A quarter turn turns each picture about its rectangle's centre: the picture's top-left
-        // corner lands on the rectangle's top-right corner.
+        // A quarter turn turns each picture about its rectangle's centre: over its rectangle the
+        // scene shows the reel as the framework draws it turned that way (within rounding).
         A::reelAngle (e) = juce::MathConstants<float>::halfPi;
         const auto turned = rig.paint (tape);
         for (size_t i = 0; i < 2; ++i)
         {
-            const auto t = turned->context.drawsOf (i == 0 ? A::reelLeft (e) : A::reelRight (e));
-            ASSERT_EQ (t.size(), 1u);
-            const auto corner = juce::Point<float>().transformedBy (t[0].transform);
-            EXPECT_NEAR (corner.x, (float) c.reels[i].getRight(), 0.01f);
-            EXPECT_NEAR (corner.y, (float) c.reels[i].getY(), 0.01f);
+            const auto& reel = i == 0 ? A::sized (e).reelLeft : A::sized (e).reelRight;
+            const auto r = c.reels[i].toFloat();
+            juce::Image expected (juce::Image::ARGB, turned->image.getWidth(), turned->image.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::halfPi, r.getCentreX(), r.getCentreY()));
+                g.drawImage (reel, r, juce::RectanglePlacement::stretchToFit);
+            }
+
+            auto worst = 0;
+            for (int y = c.reels[i].getY() + 2; y < c.reels[i].getBottom() - 2; ++y)
+                for (int x = c.reels[i].getX() + 2; x < c.reels[i].getRight() - 2; ++x)
+                {
+                    const auto p = turned->pixel (x, y).getPixelARGB(), q = expected.getPixelAt (x, y).getPixelARGB();
+                    for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
+                        worst = juce::jmax (worst, std::abs (d));
+                }
+            EXPECT_LE (worst, 4);
         }
     }
 }

@@ -51,7 +51,7 @@ TEST (SingleFace, ColumnAndTitleAtTheSizesThatMatter)
         e.setSize (c.width, c.height);
         const auto canvas = paintFace (e);
 
-        const auto column = canvas->context.drawsOf (A::singleBackdrop (e));
+        const auto column = canvas->context.drawsOf (A::sized (e).column);
         ASSERT_EQ (column.size(), 1u);
         EXPECT_EQ (column[0].bounds, c.column.toFloat());
 
@@ -179,7 +179,6 @@ TEST (SingleFace, SceneIsPaintedOnlyWhenTheRepaintReachesIt)
 {
     EditorRig rig (0);
     auto& e = *rig.editor;
-    const auto& sprite = A::sceneSprites (e)[0];
 
     {
         RecordedCanvas canvas (e);
@@ -192,10 +191,10 @@ TEST (SingleFace, SceneIsPaintedOnlyWhenTheRepaintReachesIt)
 
     {
         RecordedCanvas canvas (e);
-        canvas.g.reduceClipRegion (A::sceneAreas (e)[0].withWidth (4));
+        canvas.g.reduceClipRegion (A::sceneAreas (e)[0].withSizeKeepingCentre (4, A::sceneAreas (e)[0].getHeight()));
         canvas.context.clearRecord();
         e.paint (canvas.g);
         EXPECT_TRUE (canvas.context.clippedTo (A::sceneAreas (e)[0]));
-        EXPECT_TRUE (canvas.context.drew (sprite));
+        EXPECT_TRUE (canvas.context.drewInside (A::sceneAreas (e)[0]));   // the Body sprite
     }
 }

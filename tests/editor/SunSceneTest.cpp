@@ -2,6 +2,8 @@
 // come from, and the sun's size, halo and sunspots.
 #include "EditorRig.h"
 #include "RecordingContext.h"
+#include "ImageCompare.h"
+#include "editor/PictureScaling.h"
 #include "editor/SunLayers.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +44,58 @@ TEST (SunLayers, FramesLaidOverEachOtherAtAStep)
     }
 }
 
-TEST (SunLayers, PaleFramesGiveWayToColouredOnesAsTheAmountRises)
+TEST (SunLayers, LayersAtFullStrengthMixTheirFramesByWeight)
 {
-    struct Draw { Sheet sheet; int frame; float opacity; };
-    struct Case { float k; int count; Draw draws[4]; };
+    // The layers laid over each other at full strength: each one covers its share of what lies
+    // below, so the weights add up to 1 and the film is a true cross-fade of its frames.
+    struct Weight { int frame; float weight; };
+    struct Case { float sunFrame; int count; Weight frames[3]; };
 
-    // At sunFrame 28.5 with scene opacity 1: layers 32 (1), 33 (0.5), 0 (0.125).
     const Case cases[] {
-        { 0.0f, 3, { { Sheet::pale, 32, 1.0f }, { Sheet::pale, 33, 0.5f }, { Sheet::pale, 0, 0.125f } } },
-        { 0.5f, 6, { { Sheet::pale, 32, 1.0f }, { Sheet::coloured, 32, 0.5f }, { Sheet::pale, 33, 0.5f }, { Sheet::coloured, 33, 0.25f } } },
-        { 0.999f, 3, { { Sheet::coloured, 32, 0.999f }, { Sheet::coloured, 33, 0.4995f }, { Sheet::coloured, 0, 0.124875f } } },
+        { 0.0f, 1, { { 4, 1.0f } } },                                          // a whole frame is that frame alone
+        { 12.25f, 2, { { 16, 0.75f }, { 17, 0.25f } } },
+        { 28.0f, 1, { { 32, 1.0f } } },
+        { 28.5f, 3, { { 32, 0.4375f }, { 33, 0.4375f }, { 0, 0.125f } } },
+        { 30.9f, 3, { { 34, 0.0275f }, { 35, 0.2475f }, { 2, 0.725f } } },
+        { 31.6f, 2, { { 35, 0.1f }, { 3, 0.9f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sunFrame);
+        const auto mix = corlaSun::frameMix (c.sunFrame);
+        ASSERT_EQ (mix.count, c.count);
+        auto total = 0.0f;
+        for (int i = 0; i < c.count; ++i)
+        {
+            EXPECT_EQ (mix.frames[(size_t) i].frame, c.frames[i].frame) << i;
+            EXPECT_NEAR (mix.frames[(size_t) i].weight, c.frames[i].weight, 1e-5f) << i;
+            total += mix.frames[(size_t) i].weight;
+        }
+        EXPECT_NEAR (total, 1.0f, 1e-6f);
+    }
+}
+
+TEST (SunLayers, PaleFilmGivesWayToTheColouredOneAsTheAmountRises)
+{
+    struct Draw { Sheet sheet; float opacity; };
+    struct Case { float k; int count; Draw draws[2]; };
+
+    // At scene opacity 0.8.
+    const Case cases[] {
+        { 0.0f, 1, { { Sheet::pale, 0.8f } } },
+        { 0.5f, 2, { { Sheet::pale, 0.8f }, { Sheet::coloured, 0.4f } } },
+        { 0.999f, 1, { { Sheet::coloured, 0.7992f } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.k);
-        const auto plan = corlaSun::drawPlan (28.5f, 1.0f, c.k);
+        const auto plan = corlaSun::sheetPlan (0.8f, c.k);
         ASSERT_EQ (plan.count, c.count);
-        for (int i = 0; i < juce::jmin (c.count, 4); ++i)
+        for (int i = 0; i < c.count; ++i)
         {
             EXPECT_EQ (plan.draws[(size_t) i].sheet, c.draws[i].sheet) << i;
-            EXPECT_EQ (plan.draws[(size_t) i].frame, c.draws[i].frame) << i;
             EXPECT_NEAR (plan.draws[(size_t) i].opacity, c.draws[i].opacity, 1e-5f) << i;
         }
     }
@@ -93,13 +126,27 @@ namespace
         const Rectangle<float> area { 20, 30, 300, 200 };
     };
 
-    std::vector<RecordingContext::ImageDraw> framesOf (const RecordingContext& c, const std::array<juce::Image, 36>& sheet)
+    /** The film of a sheet the painter drew for a sun of this diameter, as the editor keeps it. */
+    const juce::Image& filmOf (CorlaEditor& e, Sheet sheet, float diameter)
     {
-        std::vector<RecordingContext::ImageDraw> found;
-        for (const auto& frame : sheet)
-            for (const auto& d : c.drawsOf (frame))
-                found.push_back (d);
-        return found;
+        return A::sunFilm (e).mixed (sheet == Sheet::pale ? A::paleFrames (e) : A::footageFrames (e), sheet,
+                                     corlaSun::frameMix (A::sunFrame (e)), juce::roundToInt (diameter));
+    }
+
+    /** Mean luminance (0..255) of the pixels within radius of a centre. */
+    double meanLuminance (const juce::Image& image, juce::Point<float> centre, float radius)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = (int) (centre.y - radius); y <= (int) (centre.y + radius); ++y)
+            for (int x = (int) (centre.x - radius); x <= (int) (centre.x + radius); ++x)
+                if (juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (centre) < radius)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    sum += 0.299 * c.getRed() + 0.587 * c.getGreen() + 0.114 * c.getBlue();
+                    ++n;
+                }
+        return sum / n;
     }
 }
 
@@ -119,23 +166,69 @@ TEST (SunScene, SizeAndSheetFollowTheAmount)
     {
         SCOPED_TRACE (c.amount);
         const auto canvas = rig.paint (c.amount, c.on);
-        const auto pale = framesOf (canvas->context, A::paleFrames (e));
-        const auto coloured = framesOf (canvas->context, A::footageFrames (e));
-        EXPECT_EQ (! pale.empty(), c.pale);
-        EXPECT_EQ (! coloured.empty(), c.coloured);
+        const auto r = 0.425f * c.diameter;
+        const auto& mask = A::sunFilm (e).spotMask (A::sunspots (e), juce::roundToInt (0.45f * r), juce::roundToInt (0.30f * r));
 
+        // The film is drawn turned (rendered over the whole pixels of the sun square) as one
+        // picture; then two sunspots in front.
         const auto sun = Rectangle<float> (c.diameter, c.diameter).withCentre (rig.area.getCentre());
-        for (const auto* draws : { &pale, &coloured })
-            for (const auto& d : *draws)
+        std::vector<RecordingContext::ImageDraw> films;
+        for (const auto& d : canvas->context.drawsWithin (sun.getSmallestIntegerContainer()))
+            if (d.image.get() != mask.getPixelData())
+                films.push_back (d);
+        ASSERT_EQ (films.size(), 1u);
+        EXPECT_EQ (canvas->context.drawsOf (mask).size(), 2u);
+        EXPECT_EQ (canvas->context.images.size(), 3u);
+
+        // At a whole frame (12) each sheet's film is that frame (16) alone, at the sun's size.
+        const auto side = juce::roundToInt (c.diameter);
+        for (const auto sheet : { Sheet::pale, Sheet::coloured })
+        {
+            const auto& frames = sheet == Sheet::pale ? A::paleFrames (e) : A::footageFrames (e);
+            EXPECT_TRUE (imageCompare::samePixels (filmOf (e, sheet, c.diameter), corlaPictures::scaled (frames[16], side, side)));
+        }
+
+        // The pale film shows at a^0.82 times the switch, the coloured one over it at that times k:
+        // drawn as the one sheet at its opacity, or as both laid into one picture that shows
+        // what drawing them one after the other shows.
+        const auto O = std::pow (c.amount, 0.82f) * c.on;
+        const auto k = c.amount * c.amount * (3.0f - 2.0f * c.amount);
+        if (! c.pale)
+            EXPECT_NEAR (films.front().opacity, O * k, 1.0f / 255.0f);
+        else if (! c.coloured)
+            EXPECT_NEAR (films.front().opacity, O, 1.0f / 255.0f);
+        else
+        {
+            EXPECT_EQ (films.front().opacity, 1.0f);
+            const auto pale = filmOf (e, Sheet::pale, c.diameter).createCopy();
+            const auto coloured = filmOf (e, Sheet::coloured, c.diameter).createCopy();
+            const auto both = A::sunFilm (e).sheets (A::paleFrames (e), A::footageFrames (e), corlaSun::frameMix (A::sunFrame (e)),
+                                                     side, corlaSun::sheetPlan (O, k)).image.createCopy();
+
+            juce::Image oneByOne (juce::Image::ARGB, side, side, true), together (juce::Image::ARGB, side, side, true);
             {
-                EXPECT_NEAR (d.bounds.getX(), sun.getX(), 0.01f);
-                EXPECT_NEAR (d.bounds.getWidth(), sun.getWidth(), 0.01f);
+                juce::Graphics g (oneByOne);
+                g.fillAll (juce::Colours::black);
+                g.setOpacity (O);
+                g.drawImageAt (pale, 0, 0);
+                g.setOpacity (O * k);
+                g.drawImageAt (coloured, 0, 0);
+            }
+            {
+                juce::Graphics g (together);
+                g.fillAll (juce::Colours::black);
+                g.drawImageAt (both, 0, 0);
             }
 
-        // The current frame's pale layer shows at a^0.82 times the switch.
-        if (c.pale)
-        {
-            EXPECT_NEAR (pale.front().opacity, std::pow (c.amount, 0.82f) * c.on, 1.0f / 255.0f);
+            auto worst = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                {
+                    const auto a = oneByOne.getPixelAt (x, y), b = together.getPixelAt (x, y);
+                    for (const auto d : { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue() })
+                        worst = juce::jmax (worst, std::abs (d));
+                }
+            EXPECT_LE (worst, 2);
         }
 
         EXPECT_EQ (canvas->context.saves, canvas->context.restores);
@@ -175,11 +268,14 @@ TEST (SunScene, SpotsCrossOnlyTheFrontOfTheDisc)
     const auto r = 0.425f * D;
     const auto c = rig.area.getCentre();
 
+    // The mask is drawn from a copy at the full spot's size (0.45 r x 0.30 r).
+    const auto mask = [&] { return A::sunFilm (e).spotMask (A::sunspots (e), juce::roundToInt (0.45f * r), juce::roundToInt (0.30f * r)); };
+
     // Phase 0: spot 1 at the centre at full width, spot 2 a sliver at the right edge (cos 1.57
     // is just above 0), spot 3 hidden.
     A::spotPhase (e) = 0.0f;
     auto canvas = rig.paint (1.0f, 1.0f);
-    auto spots = canvas->context.drawsOf (A::sunspots (e));
+    auto spots = canvas->context.drawsOf (mask());
     ASSERT_EQ (spots.size(), 2u);
     EXPECT_NEAR (spots[0].bounds.getCentreX(), c.x, 0.01f);
     EXPECT_NEAR (spots[0].bounds.getCentreY(), c.y + 0.23f * r, 0.01f);
@@ -196,7 +292,43 @@ TEST (SunScene, SpotsCrossOnlyTheFrontOfTheDisc)
     // Half a turn on, spot 3 faces the front and spot 1 is behind.
     A::spotPhase (e) = juce::MathConstants<float>::pi;
     canvas = rig.paint (1.0f, 1.0f);
-    spots = canvas->context.drawsOf (A::sunspots (e));
+    spots = canvas->context.drawsOf (mask());
     ASSERT_EQ (spots.size(), 1u);
     EXPECT_NEAR (spots[0].bounds.getCentreY(), c.y - 0.45f * r, 0.01f);
+}
+
+TEST (SunScene, TheDiscKeepsItsBrightnessAcrossFrameSteps)
+{
+    // The disc's mean luminance over a black ground, sampled every tenth of a frame step across two
+    // steps, and across the last steps of the loop and its wrap back to the start: the film
+    // cross-fades, so the disc does not brighten within a step and fall back at the next.
+    struct Stretch { float from, to; };
+    const Stretch stretches[] { { 10.0f, 12.0f }, { 27.5f, 31.95f }, { 0.0f, 0.5f } };
+
+    SunRig rig;
+    auto& e = rig.editor();
+    const auto centre = rig.area.getCentre();
+
+    for (const auto amount : { 0.1f, 0.5f, 1.0f })
+    {
+        const auto k = amount * amount * (3.0f - 2.0f * amount);
+        const auto radius = 0.4f * (0.22f + 0.66f * k) * rig.area.getHeight();
+        double lowest = 1.0e9, highest = 0.0;
+
+        for (const auto& stretch : stretches)
+            for (auto f = stretch.from; f <= stretch.to + 1.0e-4f; f += 0.1f)
+            {
+                A::sunFrame (e) = juce::jmin (f, 31.95f);
+                RecordedCanvas canvas (400, 300);
+                canvas.g.fillAll (juce::Colours::black);
+                A::paintSun (e, canvas.g, rig.area, amount, 1.0f);
+                const auto luminance = meanLuminance (canvas.image, centre, radius);
+                lowest = juce::jmin (lowest, luminance);
+                highest = juce::jmax (highest, luminance);
+            }
+
+        SCOPED_TRACE (amount);
+        EXPECT_GT (lowest, 10.0);
+        EXPECT_LT ((highest - lowest) / lowest, 0.05) << lowest << " .. " << highest;
+    }
 }
