@@ -1,5 +1,6 @@
 #include "ImageWarp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -77,72 +78,121 @@ void Warp::draw (juce::Graphics& g, const juce::Image& picture, const juce::Affi
     // The part of the buffer that receives any colour; only that is blitted.
     auto firstRow = covered.getHeight(), lastRow = -1, firstColumn = covered.getWidth(), lastColumn = -1;
 
+    // A pixel whose four source pixels all lie inside the picture: the common case, without
+    // bounds checks.
+    const auto interior = [&] (std::int32_t u, std::int32_t v) -> juce::uint32
+    {
+        const auto x = u >> 16, y = v >> 16;
+        const auto* top = reinterpret_cast<const juce::uint32*> (pixels + (size_t) y * lineStride) + x;
+        const auto* bottom = reinterpret_cast<const juce::uint32*> (pixels + (size_t) (y + 1) * lineStride) + x;
+
+        if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)   // clear around the picture's subject
+            return 0;
+
+        // Bilinear weights in 256ths that add up to 256.
+        const auto sx = (juce::uint32) ((u >> 8) & 0xff), sy = (juce::uint32) ((v >> 8) & 0xff);
+        const auto w00 = ((256 - sx) * (256 - sy)) >> 8, w10 = (sx * (256 - sy)) >> 8, w01 = ((256 - sx) * sy) >> 8;
+        const auto w11 = 256 - w00 - w10 - w01;
+
+       #if defined (__SSE2__)
+        // The two pixels of each row, all eight channels in 16-bit lanes, weighted and added.
+        const auto zero = _mm_setzero_si128();
+        const auto upper = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (top)), zero);
+        const auto lower = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bottom)), zero);
+        const auto upperWeights = _mm_unpacklo_epi64 (_mm_set1_epi16 ((short) w00), _mm_set1_epi16 ((short) w10));
+        const auto lowerWeights = _mm_unpacklo_epi64 (_mm_set1_epi16 ((short) w01), _mm_set1_epi16 ((short) w11));
+        auto sum = _mm_add_epi16 (_mm_mullo_epi16 (upper, upperWeights), _mm_mullo_epi16 (lower, lowerWeights));
+        sum = _mm_add_epi16 (sum, _mm_srli_si128 (sum, 8));
+        sum = _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (128)), 8);
+        return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum));
+       #else
+        return mix (top[0], top[1], bottom[0], bottom[1], w00, w10, w01, w11);
+       #endif
+    };
+
+    // Any pixel: near or beyond the picture's edge the missing source pixels count as clear.
+    const auto anywhere = [&] (std::int32_t u, std::int32_t v) -> juce::uint32
+    {
+        const auto x = u >> 16, y = v >> 16;   // arithmetic shifts: floor, also below 0
+
+        if (x < -1 || y < -1 || x >= w || y >= h)
+            return 0;
+
+        if (x >= 0 && y >= 0 && x + 1 < w && y + 1 < h)
+            return interior (u, v);
+
+        const auto sx = (juce::uint32) ((u >> 8) & 0xff), sy = (juce::uint32) ((v >> 8) & 0xff);
+        const auto w00 = ((256 - sx) * (256 - sy)) >> 8, w10 = (sx * (256 - sy)) >> 8, w01 = ((256 - sx) * sy) >> 8;
+        const auto w11 = 256 - w00 - w10 - w01;
+        return mix (texel (x, y), texel (x + 1, y), texel (x, y + 1), texel (x + 1, y + 1), w00, w10, w01, w11);
+    };
+
+    // The columns of a row whose source positions u + c * stepU stay within [0, limit): a run,
+    // since the position moves linearly. Found in double precision, then settled exactly.
+    const auto insideRun = [] (std::int32_t u, std::int32_t stepU, std::int64_t limit, int count, int& first, int& end)
+    {
+        const auto inside = [&] (int c) { const auto p = (std::int64_t) u + (std::int64_t) c * stepU; return p >= 0 && p < limit; };
+
+        if (stepU == 0)
+        {
+            first = 0;
+            end = inside (0) ? count : 0;
+            return;
+        }
+
+        // Where u + c * stepU crosses 0 and limit.
+        auto lo = ((double) -u) / stepU, hi = ((double) limit - u) / stepU;
+        if (lo > hi)
+            std::swap (lo, hi);
+
+        first = (int) juce::jlimit (0.0, (double) count, std::ceil (lo));
+        end = (int) juce::jlimit ((double) first, (double) count, std::ceil (hi));
+
+        while (first > 0 && inside (first - 1)) --first;
+        while (first < end && ! inside (first)) ++first;
+        while (end < count && inside (end)) ++end;
+        while (end > first && ! inside (end - 1)) --end;
+    };
+
+    const auto columns = covered.getWidth();
+    const auto limitU = ((std::int64_t) w - 1) << 16, limitV = ((std::int64_t) h - 1) << 16;
+
     for (int row = 0; row < covered.getHeight(); ++row)
     {
         auto* out = reinterpret_cast<juce::uint32*> (target.getLinePointer (row));
-        auto rowFirst = covered.getWidth(), rowLast = -1;
 
         // The centre of the row's first pixel, in picture coordinates with pixel centres at
         // whole numbers.
         const auto start = juce::Point<float> ((float) covered.getX() + 0.5f, (float) (covered.getY() + row) + 0.5f).transformedBy (toPicture)
                                - juce::Point<float> (0.5f, 0.5f);
-        auto u = (std::int32_t) std::lround (start.x * fixedOne);
-        auto v = (std::int32_t) std::lround (start.y * fixedOne);
+        const auto u0 = (std::int32_t) std::lround (start.x * fixedOne);
+        const auto v0 = (std::int32_t) std::lround (start.y * fixedOne);
 
-        for (int column = 0; column < covered.getWidth(); ++column, u += stepX, v += stepY)
-        {
-            const auto x = u >> 16, y = v >> 16;   // arithmetic shifts: floor, also below 0
+        // The run of columns whose four source pixels all lie inside the picture.
+        int firstU, endU, firstV, endV;
+        insideRun (u0, stepX, limitU, columns, firstU, endU);
+        insideRun (v0, stepY, limitV, columns, firstV, endV);
+        const auto runFirst = juce::jmax (firstU, firstV);
+        const auto runEnd = juce::jmax (runFirst, juce::jmin (endU, endV));
 
-            if (x < -1 || y < -1 || x >= w || y >= h)
-            {
-                out[column] = 0;
-                continue;
-            }
+        auto u = u0, v = v0;
+        int column = 0;
 
-            // Bilinear weights in 256ths that add up to 256.
-            const auto sx = (juce::uint32) ((u >> 8) & 0xff), sy = (juce::uint32) ((v >> 8) & 0xff);
-            const auto w00 = ((256 - sx) * (256 - sy)) >> 8, w10 = (sx * (256 - sy)) >> 8, w01 = ((256 - sx) * sy) >> 8;
-            const auto w11 = 256 - w00 - w10 - w01;
+        for (; column < runFirst; ++column, u += stepX, v += stepY)
+            out[column] = anywhere (u, v);
 
-            if (x >= 0 && y >= 0 && x + 1 < w && y + 1 < h)
-            {
-                const auto* top = reinterpret_cast<const juce::uint32*> (pixels + (size_t) y * lineStride) + x;
-                const auto* bottom = reinterpret_cast<const juce::uint32*> (pixels + (size_t) (y + 1) * lineStride) + x;
+        for (; column < runEnd; ++column, u += stepX, v += stepY)
+            out[column] = interior (u, v);
 
-                if ((top[0] | top[1] | bottom[0] | bottom[1]) == 0)   // clear around the picture's subject
-                {
-                    out[column] = 0;
-                    continue;
-                }
+        for (; column < columns; ++column, u += stepX, v += stepY)
+            out[column] = anywhere (u, v);
 
-               #if defined (__SSE2__)
-                // The two pixels of each row, all eight channels in 16-bit lanes, weighted and added.
-                const auto zero = _mm_setzero_si128();
-                const auto upper = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (top)), zero);
-                const auto lower = _mm_unpacklo_epi8 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bottom)), zero);
-                const auto upperWeights = _mm_unpacklo_epi64 (_mm_set1_epi16 ((short) w00), _mm_set1_epi16 ((short) w10));
-                const auto lowerWeights = _mm_unpacklo_epi64 (_mm_set1_epi16 ((short) w01), _mm_set1_epi16 ((short) w11));
-                auto sum = _mm_add_epi16 (_mm_mullo_epi16 (upper, upperWeights), _mm_mullo_epi16 (lower, lowerWeights));
-                sum = _mm_add_epi16 (sum, _mm_srli_si128 (sum, 8));
-                sum = _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (128)), 8);
-                out[column] = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (sum, sum));
-               #else
-                out[column] = mix (top[0], top[1], bottom[0], bottom[1], w00, w10, w01, w11);
-               #endif
-            }
-            else
-            {
-                out[column] = mix (texel (x, y), texel (x + 1, y), texel (x, y + 1), texel (x + 1, y + 1), w00, w10, w01, w11);
-            }
+        // The part of the row that received any colour.
+        int rowFirst = 0, rowLast = columns - 1;
+        while (rowFirst < columns && out[rowFirst] == 0) ++rowFirst;
+        while (rowLast >= rowFirst && out[rowLast] == 0) --rowLast;
 
-            if (out[column] != 0)
-            {
-                rowFirst = juce::jmin (rowFirst, column);
-                rowLast = column;
-            }
-        }
-
-        if (rowLast >= 0)
+        if (rowFirst <= rowLast)
         {
             firstRow = juce::jmin (firstRow, row);
             lastRow = row;
