@@ -16,7 +16,6 @@ namespace
 
     constexpr float switchOnThreshold = 0.5f;
     constexpr float hundredthsPerDecibel = 100.0f;
-    constexpr double rampSeconds = 0.025;   // the gains' and amounts' ramp
 
     constexpr int allFrames = std::numeric_limits<int>::max();
 

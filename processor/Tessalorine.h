@@ -95,6 +95,10 @@ private:
 
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    /** Every gain and amount ramps over this time; the limiter's hold after a switch-off covers
+        such a ramp, and the host's bypass crossfades over the same time. */
+    static constexpr double rampSeconds = 0.025;
+
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
     void prepareProcessing (double sampleRate, int samplesPerBlock);
     void processChunk (juce::AudioBuffer<float>& buffer);
@@ -137,7 +141,7 @@ private:
     std::vector<float> interleaveBuffer;
     std::uint32_t limiterChannels = 0;
     bool limiterWasEnabled = false;
-    bool limiterPrepared = false; // the engine accepted the host's rate and block size
+    bool limiterPrepared = false; // the engine accepted the host's rate
     // A switch-off while a gain or amount ramps lets the engine run on for this many more frames,
     // until the ramp has passed through the chain; limiterHoldLength is a full ramp plus latency.
     int limiterHoldFrames = 0;

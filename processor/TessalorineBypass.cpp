@@ -14,11 +14,6 @@
 // come back with envelopes that do not fit the audio (empty, or left from audio long gone), and
 // the Attack section would swell or dip until they had caught up: longer than the fade lasts.
 
-namespace
-{
-    constexpr double bypassRampSeconds = 0.025;
-}
-
 void Tessalorine::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     processHostBlock (buffer, true);
@@ -30,7 +25,7 @@ void Tessalorine::prepareBypass (double sampleRate)
 
     bypassDelay.prepare (numChannels, getLatencySamples());
     // 25 ms at the host's rate; at absurd rates no longer than at the highest design rate.
-    bypassFade.prepare ((int) std::floor (bypassRampSeconds * std::min (sampleRate, corla::highestDesignRate)));
+    bypassFade.prepare ((int) std::floor (rampSeconds * std::min (sampleRate, corla::highestDesignRate)));
     bypassBuffer.setSize (numChannels, maxBlockSize);
 }
 

@@ -9,7 +9,6 @@ namespace
 {
     constexpr int oversamplingStages = 2;          // two 2x stages: four times the host rate
     constexpr double oversamplingFactor = 4.0;
-    constexpr double smootherRampSeconds = 0.025;  // every amount and gain ramps over 25 ms
     constexpr double scopeRateHz = 10000.0;        // the scope takes about this many samples a second
     constexpr double largestScopeDecimation = 1 << 20; // keeps the scope's sample positions inside int
     constexpr int maxChainChannels = 2;            // the chain's state covers two channels
@@ -88,7 +87,7 @@ void Tessalorine::prepareProcessing (double sampleRate, int samplesPerBlock)
     // Every smoother starts at its parameter's present value (an amount whose switch is off at 0),
     // with no ramp in progress.
     setSmootherTargets();
-    const int rampSteps = (int) std::floor (smootherRampSeconds * oversampledRate);
+    const int rampSteps = (int) std::floor (rampSeconds * oversampledRate);
 
     for (auto& smoother : smoothers)
     {
