@@ -186,6 +186,10 @@ private:
         gesture, as a drag makes it, so that the host sees every step between a begin and an end. */
     static bool keyPressedInGesture (juce::Slider&, const juce::KeyPress&);
 
+    /** A dial's or a fader's reaction to a new look: while the layout only resizes the value box
+        (keepValueBox), the slider is laid out again and keeps its label; otherwise the framework's. */
+    static void lookAndFeelChangedKeepingValueBox (juce::Slider&, bool keepValueBox);
+
     /** Gives a dial's or a fader's value box a new size while keeping its label, so that an edit
         in progress survives (the framework would build a new label for every new size). */
     template <typename Control>

@@ -104,16 +104,21 @@ bool CorlaEditor::Dial::keyPressed (const juce::KeyPress& key)
 
 void CorlaEditor::Dial::lookAndFeelChanged()
 {
+    lookAndFeelChangedKeepingValueBox (*this, keepValueBox);
+}
+
+void CorlaEditor::lookAndFeelChangedKeepingValueBox (juce::Slider& slider, bool keepValueBox)
+{
     // A new size of the value box only needs the slider laid out again; the label, and any edit
-    // in it, stays.
-    if (keepValueBox && textBox != nullptr)
+    // in it, stays. The value label is the slider's only child.
+    if (keepValueBox && slider.getNumChildComponents() > 0)
     {
-        resized();
-        repaint();
+        slider.resized();
+        slider.repaint();
         return;
     }
 
-    juce::Slider::lookAndFeelChanged();
+    slider.juce::Slider::lookAndFeelChanged();
 }
 
 bool CorlaEditor::keyPressedInGesture (juce::Slider& slider, const juce::KeyPress& key)

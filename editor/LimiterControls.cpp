@@ -29,16 +29,7 @@ bool CorlaEditor::Fader::keyPressed (const juce::KeyPress& key)
 
 void CorlaEditor::Fader::lookAndFeelChanged()
 {
-    // A new size of the value box only needs the slider laid out again; the label, and any edit
-    // in it, stays.
-    if (keepValueBox && getNumChildComponents() > 0)
-    {
-        resized();
-        repaint();
-        return;
-    }
-
-    juce::Slider::lookAndFeelChanged();
+    lookAndFeelChangedKeepingValueBox (*this, keepValueBox);
 }
 
 CorlaEditor::LimiterSwitch::~LimiterSwitch() = default;
