@@ -1,5 +1,7 @@
 #include "ImageWarp.h"
 
+#include "PixelLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,15 +14,16 @@ namespace corlaPictures
 {
 namespace
 {
-    /** Four premultiplied pixels mixed by weights in 256ths that add up to 256: the red and blue
-        channels, and the alpha and green channels, each pair at once in 16-bit lanes. */
+    /** Four premultiplied pixels mixed by weights in 256ths that add up to 256. */
     inline juce::uint32 mix (juce::uint32 a, juce::uint32 b, juce::uint32 c, juce::uint32 d,
                              juce::uint32 wa, juce::uint32 wb, juce::uint32 wc, juce::uint32 wd) noexcept
     {
-        constexpr juce::uint32 lanes = 0x00ff00ffu, rounding = 0x00800080u;
-        const auto redBlue = wa * (a & lanes) + wb * (b & lanes) + wc * (c & lanes) + wd * (d & lanes) + rounding;
-        const auto alphaGreen = wa * ((a >> 8) & lanes) + wb * ((b >> 8) & lanes) + wc * ((c >> 8) & lanes) + wd * ((d >> 8) & lanes) + rounding;
-        return ((redBlue >> 8) & lanes) | (alphaGreen & ~lanes);
+        PixelSum sum;
+        sum.add (a, wa);
+        sum.add (b, wb);
+        sum.add (c, wc);
+        sum.add (d, wd);
+        return sum.pixel();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "SunFilm.h"
 
 #include "PictureScaling.h"
+#include "PixelLanes.h"
 
 #include <optional>
 
@@ -74,9 +75,7 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
     for (int i = 0; i < mix.count; ++i)
         in[(size_t) i].emplace (*sources[(size_t) i], juce::Image::BitmapData::readOnly);
 
-    // Premultiplied ARGB: the red and blue channels, and the alpha and green channels, mix a
-    // pair at a time in 16-bit lanes (256 x 255 fits). Other formats mix byte by byte.
-    constexpr juce::uint32 lanes = 0x00ff00ffu, rounding = 0x00800080u;
+    // Premultiplied ARGB mixes two channels at a time (PixelLanes.h); other formats byte by byte.
     const auto packed = out.pixelStride == 4;
 
     for (int y = 0; y < side; ++y)
@@ -90,14 +89,10 @@ const juce::Image& Film::mixed (const Frames& frames, Sheet sheet, const FrameMi
         {
             for (int x = 0; x < side; ++x)
             {
-                auto redBlue = rounding, alphaGreen = rounding;
+                corlaPictures::PixelSum sum;
                 for (int i = 0; i < mix.count; ++i)
-                {
-                    const auto p = reinterpret_cast<const juce::uint32*> (lines[i])[x];
-                    redBlue += (juce::uint32) weights[(size_t) i] * (p & lanes);
-                    alphaGreen += (juce::uint32) weights[(size_t) i] * ((p >> 8) & lanes);
-                }
-                reinterpret_cast<juce::uint32*> (target)[x] = ((redBlue >> 8) & lanes) | (alphaGreen & ~lanes);
+                    sum.add (reinterpret_cast<const juce::uint32*> (lines[i])[x], (juce::uint32) weights[(size_t) i]);
+                reinterpret_cast<juce::uint32*> (target)[x] = sum.pixel();
             }
         }
         else
@@ -131,17 +126,11 @@ Film::Picture Film::sheets (const Frames& pale, const Frames& coloured, const Fr
     if (! bothSheets.isValid() || bothSheets.getWidth() != side || bothSheets.getFormat() != juce::Image::ARGB)
         bothSheets = juce::Image (juce::Image::ARGB, side, side, false);
 
-    // Premultiplied ARGB, two channels at a time in 16-bit lanes, with the framework's own
+    // Premultiplied ARGB, two channels at a time (PixelLanes.h), with the framework's own
     // arithmetic for drawing an image at an opacity (x * opacity / 256) and laying a pixel over
     // another (over + under * (256 - over's alpha) / 256).
     const auto underOpacity = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (256.0f * plan.draws[0].opacity));
     const auto overOpacity = (juce::uint32) juce::jlimit (0, 256, juce::roundToInt (256.0f * plan.draws[1].opacity));
-    constexpr juce::uint32 lanes = 0x00ff00ffu;
-
-    const auto scaledBy = [] (juce::uint32 p, juce::uint32 opacity)
-    {
-        return (((p & lanes) * opacity >> 8) & lanes) | (((p >> 8) & lanes) * opacity & ~lanes);
-    };
 
     const juce::Image::BitmapData underData (under, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData overData (over, juce::Image::BitmapData::readOnly);
@@ -155,10 +144,9 @@ Film::Picture Film::sheets (const Frames& pale, const Frames& coloured, const Fr
 
         for (int x = 0; x < side; ++x)
         {
-            const auto top = scaledBy (o[x], overOpacity);
-            const auto below = scaledBy (u[x], underOpacity);
-            const auto rest = 256 - (top >> 24);
-            target[x] = top + ((((below & lanes) * rest >> 8) & lanes) | (((below >> 8) & lanes) * rest & ~lanes));
+            const auto top = corlaPictures::scaledPixel (o[x], overOpacity);
+            const auto below = corlaPictures::scaledPixel (u[x], underOpacity);
+            target[x] = top + corlaPictures::scaledPixel (below, 256 - (top >> 24));
         }
     }
 
