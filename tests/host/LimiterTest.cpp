@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "TestSignals.h"
+#include "support/AudioChecks.h"
 
 #include <cmath>
 
@@ -13,15 +14,6 @@ namespace
         auto* parameter = kalustra::host::findParameter (plugin, id);
         ASSERT_NE (parameter, nullptr) << id;
         kalustra::host::setFromPlainText (*parameter, value);
-    }
-
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (c, i)))
-                    return false;
-        return true;
     }
 }
 
@@ -41,7 +33,7 @@ TEST (HostLimiter, DrumsTwelveDecibelsHotNeverPassTheCeiling)
 
     kalustra::host::processInBlocks (*plugin, drums, 512);
 
-    EXPECT_TRUE (allFinite (drums));
+    EXPECT_EQ (audiochecks::nonFiniteSamples (drums), 0);
     EXPECT_LE (drums.getMagnitude (0, drums.getNumSamples()), 1.0f);
     EXPECT_GT (drums.getRMSLevel (0, 0, drums.getNumSamples()), 0.05f); // limited, not silenced
     plugin->releaseResources();
@@ -66,7 +58,7 @@ TEST (HostLimiter, EveryRateAndBlockSizeProcesses)
             auto audio = kalustra::signals::sine (rate, 2, total, 220.0, 2.0f);
 
             kalustra::host::processInBlocks (*plugin, audio, callLength);
-            EXPECT_TRUE (allFinite (audio));
+            EXPECT_EQ (audiochecks::nonFiniteSamples (audio), 0);
 
             // Inside the engine's rates the limiter holds the ceiling, at every block size (the
             // plug-in prepares it for at most 8192 samples a chunk); outside them the chain runs

@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "TestSignals.h"
+#include "support/AudioChecks.h"
 
 #include <cfloat>
 #include <cmath>
@@ -26,21 +27,6 @@ namespace
         for (const char* id : { "weight", "heat", "air", "punch", "ignite" })
             if (kalustra::host::findParameter (plugin, id) != nullptr)
                 setPlain (plugin, id, amount);
-    }
-
-    int nonFiniteSamples (const juce::AudioBuffer<float>& audio)
-    {
-        int count = 0;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                count += std::isfinite (audio.getSample (c, i)) ? 0 : 1;
-        return count;
-    }
-
-    float peakOf (const juce::AudioBuffer<float>& audio)
-    {
-        return nonFiniteSamples (audio) > 0 ? std::numeric_limits<float>::infinity()
-                                            : audio.getMagnitude (0, audio.getNumSamples());
     }
 
     double rmsDecibels (const juce::AudioBuffer<float>& audio, int start, int length)
@@ -78,7 +64,7 @@ TEST (HostOddRates, EveryPositiveFiniteRateGivesFiniteOutput)
 
             auto audio = drums;
             kalustra::host::processInBlocks (*plugin, audio, 512);
-            EXPECT_LE (peakOf (audio), 10.0f);
+            EXPECT_LE (audiochecks::peakOrInfinity (audio), 10.0f);
             plugin->releaseResources();
         }
     }
@@ -174,7 +160,7 @@ TEST (HostHugeInput, OutputRecoversWithinTwoSecondsOfABurst)
                     input.setSample (c, burstStart + i, burst.value (i));
 
             const auto output = render (input);
-            EXPECT_EQ (nonFiniteSamples (output), 0);
+            EXPECT_EQ (audiochecks::nonFiniteSamples (output), 0);
 
             const double difference = std::abs (rmsDecibels (output, windowStart, windowLength) - referenceDb);
             EXPECT_LE (difference, 0.5);

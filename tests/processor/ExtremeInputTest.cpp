@@ -10,21 +10,13 @@
 
 #include "ProcessorTestSupport.h"
 #include "processor/ProcessingLimits.h"
+#include "support/AudioChecks.h"
 
 using namespace processortest;
 using Access = TessalorineTestAccess;
 
 namespace
 {
-    int nonFiniteSamples (const juce::AudioBuffer<float>& b)
-    {
-        int count = 0;
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                count += std::isfinite (b.getSample (c, i)) ? 0 : 1;
-        return count;
-    }
-
     /** The full edition at +24 dB in and out, every section at 1, limiter on or off. */
     std::unique_ptr<Tessalorine> hottestFull (bool limiter, double rate = 48000.0)
     {
@@ -96,7 +88,7 @@ TEST (ExtremeInput, HugeSamplesEnterTheChainAsSilence)
             processInBlocks (*a, damaged, 512);
             processInBlocks (*b, clean, 512);
 
-            EXPECT_EQ (nonFiniteSamples (damaged), 0);
+            EXPECT_EQ (audiochecks::nonFiniteSamples (damaged), 0);
             EXPECT_EQ (bitDifferences (damaged, clean, 2), 0);
             EXPECT_GT (clean.getMagnitude (0, 11000, 1000), 0.0f);
 
@@ -133,7 +125,7 @@ TEST (ExtremeInput, TheLargestAdmittedInputOverflowsNowhere)
                 overwrite (audio, 0, 2048, signals[s]);
                 processInBlocks (*p, audio, 512);
 
-                EXPECT_EQ (nonFiniteSamples (audio), 0);
+                EXPECT_EQ (audiochecks::nonFiniteSamples (audio), 0);
                 const auto& m = p->getMotion();
                 for (const float v : { m.level.load(), m.lowRms.load(), m.midRms.load(), m.highRms.load() })
                     EXPECT_TRUE (std::isfinite (v));
@@ -146,7 +138,7 @@ TEST (ExtremeInput, TheLargestAdmittedInputOverflowsNowhere)
         audio.clear();
         overwrite (audio, 0, 2048, signals[1]);
         processInBlocks (*p, audio, 512);
-        EXPECT_EQ (nonFiniteSamples (audio), 0) << "edition " << edition;
+        EXPECT_EQ (audiochecks::nonFiniteSamples (audio), 0) << "edition " << edition;
     }
 }
 
@@ -194,7 +186,7 @@ TEST (ExtremeInput, ANonFiniteChainStateIsClearedAtOnce)
         processInBlocks (*spoilt, b, 512);
         processInBlocks (*fresh, expected, 512);
 
-        EXPECT_EQ (nonFiniteSamples (b), 0);
+        EXPECT_EQ (audiochecks::nonFiniteSamples (b), 0);
         EXPECT_EQ (b.getMagnitude (0, 512), 0.0f);
         EXPECT_EQ (bitDifferences (b, expected, 2), 0);
     }

@@ -11,6 +11,7 @@
 #include "DrumSignal.h"
 #include "ProcessorTestSupport.h"
 #include "processor/ProcessingLimits.h"
+#include "support/AudioChecks.h"
 
 using namespace processortest;
 using Access = TessalorineTestAccess;
@@ -40,17 +41,6 @@ namespace
         }
 
         return p;
-    }
-
-    float peakOf (const juce::AudioBuffer<float>& b)
-    {
-        float peak = 0.0f;
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                peak = std::isfinite (peak) && std::isfinite (b.getSample (c, i))
-                           ? std::max (peak, std::abs (b.getSample (c, i)))
-                           : std::numeric_limits<float>::infinity();
-        return peak;
     }
 }
 
@@ -117,7 +107,7 @@ TEST (PreparationLimits, EveryPositiveFiniteRateGivesFiniteOutput)
             // The loudest full edition is limited to the ceiling (or, outside the limiter's
             // rates, 48 dB hotter than the input); a single-section edition stays near it.
             const float bound = edition < 0 ? 1000.0f : 10.0f;
-            EXPECT_LE (peakOf (audio), bound);
+            EXPECT_LE (audiochecks::peakOrInfinity (audio), bound);
 
             const auto& m = p->getMotion();
             for (const float v : { m.level.load(), m.lowRms.load(), m.midRms.load(), m.highRms.load() })

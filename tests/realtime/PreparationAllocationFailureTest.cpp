@@ -3,6 +3,7 @@
 // prepareToPlay makes through operator new is made to fail in turn.
 
 #include "RealtimeWatch.h"
+#include "support/AudioChecks.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ std::unique_ptr<Tessalorine> withAmounts (int edition)
     return p;
 }
 
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
-                return false;
-    return true;
-}
 }
 
 // Whichever allocation fails, no exception leaves prepareToPlay; the processor then either passes
@@ -64,7 +57,7 @@ TEST (PreparationUnderAllocationFailure, NothingIsThrownAndTheNextPreparationWor
             ++failed;
             auto audio = input;
             processortest::processInBlocks (*p, audio, 512);
-            EXPECT_TRUE (allFinite (audio));
+            EXPECT_EQ (audiochecks::nonFiniteSamples (audio), 0);
             const bool untouched = processortest::bitDifferences (audio, input, 2) == 0;
             EXPECT_EQ (untouched, TessalorineTestAccess::oversampler (*p) == nullptr);
 
