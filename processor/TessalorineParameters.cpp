@@ -1,4 +1,5 @@
 #include "Tessalorine.h"
+#include "StateDocument.h"
 
 #include <cmath>
 
@@ -89,12 +90,14 @@ namespace
 {
     constexpr int binaryXmlHeaderBytes = 8; // magic number, then the document's length in bytes
 
-    // Only a blob that holds the whole document its header announces, as valid UTF-8, goes to the
-    // framework's XML parser:
+    // Only a blob that holds the whole document its header announces, as valid UTF-8 of the plain
+    // shape this plug-in writes, goes to the framework's XML parser:
     // - the parser reads a document cut right after the root tag's name ("<SKAttack") as an empty
     //   root element, which would reset every parameter to its default;
     // - the parser steps over a UTF-8 lead byte and its continuation bytes without looking for the
-    //   end of the text, so a document ending in a stray lead byte would be read past its end.
+    //   end of the text, so a document ending in a stray lead byte would be read past its end;
+    // - the parser expands DOCTYPE entities and reads nested elements by unbounded recursion, and
+    //   loops for ever on some malformed tags (see StateDocument.h).
     bool isWholeValidDocument (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= binaryXmlHeaderBytes)
@@ -105,8 +108,9 @@ namespace
         if (announced > (juce::uint32) (sizeInBytes - binaryXmlHeaderBytes))
             return false;
 
-        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + binaryXmlHeaderBytes,
-                                                      (int) announced);
+        const auto* text = static_cast<const char*> (data) + binaryXmlHeaderBytes;
+        return statedocument::isPlainStateDocument ({ text, (size_t) announced })
+            && juce::CharPointer_UTF8::isValidString (text, (int) announced);
     }
 
     // A value that reads as NaN ("nan") would reach its parameter as NaN, since the range does not

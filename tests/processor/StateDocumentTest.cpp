@@ -1,0 +1,181 @@
+// The check of a saved state's XML text: every shape the plug-in writes (and wrote) passes, each
+// hostile or malformed shape is refused, and the bounds hold at their edges.
+
+#include <gtest/gtest.h>
+
+#include "processor/StateDocument.h"
+#include "processor/Tessalorine.h"
+
+#include <random>
+#include <string>
+
+using statedocument::isPlainStateDocument;
+
+namespace
+{
+    std::string savedText (Tessalorine& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4));
+        return { static_cast<const char*> (block.getData()) + 8, (size_t) length };
+    }
+
+    std::string repeated (const std::string& piece, size_t times)
+    {
+        std::string text;
+        text.reserve (piece.size() * times);
+
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+
+        return text;
+    }
+
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?> )";
+    const std::string param = R"(<PARAM id="punch" value="0.25"/>)";
+
+    std::string state (const std::string& children) { return declaration + "<SKAttack>" + children + "</SKAttack>"; }
+
+    struct Row
+    {
+        const char* name;
+        std::string text;
+    };
+}
+
+TEST (StateDocument, AcceptsEveryStateOfEveryEdition)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int edition = -1; edition <= 4; ++edition)
+    {
+        Tessalorine p (edition);
+        SCOPED_TRACE (p.getName().toStdString());
+        EXPECT_TRUE (isPlainStateDocument (savedText (p)));
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (auto* parameter : p.getParameters())
+                parameter->setValueNotifyingHost (round == 0 ? 0.0f : round == 1 ? 1.0f : unit (random));
+
+            const auto text = savedText (p);
+            EXPECT_TRUE (isPlainStateDocument (text)) << text;
+        }
+    }
+}
+
+TEST (StateDocument, AcceptsThePlainShapeAndItsSpellings)
+{
+    // What the framework's writer can put into an attribute: every escape it uses, and text that
+    // is not ASCII, as a character reference or as UTF-8 written by hand.
+    juce::XmlElement escaped ("SKAttack");
+    escaped.createNewChildElement ("PARAM")->setAttribute ("id", juce::String::fromUTF8 ("<a & \"b\" 'c'>\n\t\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5"));
+
+    const std::vector<Row> rows {
+        // An Attack state saved by an earlier build, byte for byte.
+        { "earlier build", R"(<?xml version="1.0" encoding="UTF-8"?> <SKAttack><PARAM id="attack_enabled" value="0.0"/><PARAM id="punch" value="0.25"/></SKAttack>)" },
+        { "pretty-printed", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<SKAttack>\n  <PARAM id=\"punch\" value=\"0.25\"/>\n  <PARAM id=\"attack_enabled\" value=\"1.0\"/>\n</SKAttack>\n" },
+        { "CR LF and tabs", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SKAttack>\r\n\t<PARAM  id = \"punch\"\tvalue='0.25' />\r\n</SKAttack >\r\n" },
+        { "no declaration", "<SKAttack>" + param + "</SKAttack>" },
+        { "declaration with standalone, lower-case encoding", R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?><SKAttack/>)" },
+        { "empty root, self-closed", declaration + "<SKAttack/>" },
+        { "empty root", state ("") },
+        { "attributes on the root", declaration + R"(<Tessalorine version="2"><PARAM id="in" value="-3.5"/></Tessalorine>)" },
+        { "PARAM with an end tag", state (R"(<PARAM id="punch" value="0.25"></PARAM>)") },
+        { "every escape the writer emits", escaped.toString (juce::XmlElement::TextFormat().singleLine()).toStdString() },
+        { "hexadecimal and largest references", state (R"(<PARAM id="&#x41;&#X10FFFF;&#1114111;" value="1"/>)") },
+        { "duplicated and unknown ids", state (param + param + R"(<PARAM id="nothing" value="x"/>)") },
+        { "largest element count", state (repeated (param, statedocument::maxElements - 1)) },
+        { "largest attribute count", state ("<PARAM" + repeated (" a=\"\"", statedocument::maxAttributesPerElement) + "/>") },
+        { "longest name", state ("<PARAM " + std::string (statedocument::maxNameBytes, 'n') + "=\"1\"/>") },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_TRUE (isPlainStateDocument (row.text)) << row.name << ": " << row.text.substr (0, 300);
+
+    // The largest text: one long value that fills it exactly.
+    const auto frame = state (R"(<PARAM id="punch" value=""/>)");
+    auto largest = frame;
+    largest.insert (largest.find ("value=\"") + 7, std::string (statedocument::maxTextBytes - frame.size(), '9'));
+    ASSERT_EQ (largest.size(), statedocument::maxTextBytes);
+    EXPECT_TRUE (isPlainStateDocument (largest));
+    EXPECT_FALSE (isPlainStateDocument (largest + " "));
+}
+
+TEST (StateDocument, RefusesEveryOtherShape)
+{
+    const std::vector<Row> rows {
+        // Entities and what declares them.
+        { "self-referencing entity", R"(<?xml version="1.0" encoding="UTF-8"?><!DOCTYPE SKAttack [<!ENTITY a "&xa;">]><SKAttack><PARAM id="punch" value="&a;"/></SKAttack>)" },
+        { "billion laughs", R"(<!DOCTYPE SKAttack [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><SKAttack><PARAM id="punch" value="&b;"/></SKAttack>)" },
+        { "external entity", R"(<!DOCTYPE SKAttack SYSTEM "/etc/passwd"><SKAttack><PARAM id="punch" value="&x;"/></SKAttack>)" },
+        { "DOCTYPE without entities", "<!DOCTYPE SKAttack><SKAttack/>" },
+        { "undeclared entity", state (R"(<PARAM id="punch" value="&a;"/>)") },
+        { "predefined entity in capitals", state (R"(<PARAM id="&AMP;" value="1"/>)") },
+        { "bare ampersand", state (R"(<PARAM id="a & b" value="1"/>)") },
+        { "reference without semicolon", state (R"(<PARAM id="&#65" value="1"/>)") },
+        { "reference to zero", state (R"(<PARAM id="&#0;" value="1"/>)") },
+        { "reference to a surrogate", state (R"(<PARAM id="&#xD800;" value="1"/>)") },
+        { "reference beyond Unicode", state (R"(<PARAM id="&#x110000;" value="1"/>)") },
+        { "reference with too many digits", state (R"(<PARAM id="&#00000065;" value="1"/>)") },
+        { "empty reference", state (R"(<PARAM id="&#;" value="1"/>)") },
+        // The framework's reader loops for ever on this one.
+        { "quote in an attribute name, instruction in its value", R"(<R><P a"e="1<?x?>"/></R)" },
+        { "quote in an attribute name", state (R"(<PARAM i"d="punch" value="1"/>)") },
+        // Depth and content.
+        { "nested PARAM", state (R"(<PARAM id="punch" value="1"><PARAM id="punch" value="1"/></PARAM>)") },
+        { "deep nesting", state (repeated ("<PARAM>", 1000) + repeated ("</PARAM>", 1000)) },
+        { "other child element", state (R"(<FOO id="punch" value="1"/>)") },
+        { "child name that starts like PARAM", state (R"(<PARAMS id="punch" value="1"/>)") },
+        { "text in the root", state ("text" + param) },
+        { "text in a PARAM", state (R"(<PARAM id="punch" value="1">0.5</PARAM>)") },
+        { "comment", state ("<!-- note -->" + param) },
+        { "comment before the root", declaration + "<!-- note --><SKAttack/>" },
+        { "CDATA", state ("<![CDATA[x]]>" + param) },
+        { "processing instruction inside", state ("<?x y?>" + param) },
+        { "processing instruction before the root", "<?x y?><SKAttack/>" },
+        { "second declaration", declaration + declaration + "<SKAttack/>" },
+        { "second root", state (param) + "<SKAttack/>" },
+        { "text after the root", state (param) + "x" },
+        // Cut short or malformed.
+        { "empty", "" },
+        { "only whitespace", " \n" },
+        { "only the declaration", declaration },
+        { "no end tag", declaration + "<SKAttack>" + param },
+        { "root cut after its name", declaration + "<SKAttack" },
+        { "end tag not closed", declaration + "<SKAttack>" + param + "</SKAttack" },
+        { "PARAM not closed", state (R"(<PARAM id="punch" value="1")") },
+        { "value not closed", declaration + R"(<SKAttack><PARAM id="punch" value="1/></SKAttack>)" },
+        { "other end tag", declaration + "<SKAttack>" + param + "</SKBody>" },
+        { "PARAM end tag of another name", state (R"(<PARAM id="punch" value="1"></PARAMS>)") },
+        { "attribute without a value", state (R"(<PARAM id="punch" value/>)") },
+        { "unquoted value", state (R"(<PARAM id="punch" value=1/>)") },
+        { "attributes without space between", state (R"(<PARAM id="punch"value="1"/>)") },
+        { "space after <", declaration + "< SKAttack/>" },
+        { "less-than in a value", state (R"(<PARAM id="punch" value="<1"/>)") },
+        { "control character in a value", state ("<PARAM id=\"punch\" value=\"1\x01\"/>") },
+        { "zero byte in a value", state (std::string ("<PARAM id=\"punch\" value=\"1\0\"/>", 30)) },
+        { "zero byte after the root", state (param) + std::string (1, '\0') },
+        { "declaration with another encoding", R"(<?xml version="1.0" encoding="ISO-8859-1"?><SKAttack/>)" },
+        { "declaration with another key", R"(<?xml version="1.0" foo="bar"?><SKAttack/>)" },
+        { "declaration not closed", R"(<?xml version="1.0" encoding="UTF-8"<SKAttack/>)" },
+        { "byte order mark", "\xef\xbb\xbf" + declaration + "<SKAttack/>" },
+        // Not UTF-8, in a value and in the markup.
+        { "stray continuation byte", state ("<PARAM id=\"\x80\" value=\"1\"/>") },
+        { "lead byte at the end of a value", state ("<PARAM id=\"\xe2\x82\" value=\"1\"/>") },
+        { "overlong form", state ("<PARAM id=\"\xc0\xaf\" value=\"1\"/>") },
+        { "encoded surrogate", state ("<PARAM id=\"\xed\xa0\x80\" value=\"1\"/>") },
+        { "beyond U+10FFFF", state ("<PARAM id=\"\xf4\x90\x80\x80\" value=\"1\"/>") },
+        { "Latin-1 byte", state ("<PARAM id=\"caf\xe9\" value=\"1\"/>") },
+        { "non-ASCII name", state ("<PARAM \xc3\xa9=\"1\"/>") },
+        // Bounds.
+        { "one element too many", state (repeated (param, statedocument::maxElements)) },
+        { "one attribute too many", state ("<PARAM" + repeated (" a=\"\"", statedocument::maxAttributesPerElement + 1) + "/>") },
+        { "name one byte too long", state ("<PARAM " + std::string (statedocument::maxNameBytes + 1, 'n') + "=\"1\"/>") },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_FALSE (isPlainStateDocument (row.text)) << row.name << ": " << row.text.substr (0, 300);
+}
