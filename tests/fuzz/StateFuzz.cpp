@@ -1,7 +1,10 @@
 // Bad saved-state input: Tessalorine::setStateInformation given empty, truncated, random, oversized,
-// wrong-root and mutated blobs of every edition. Whatever the blob, nothing throws, every parameter
-// stays finite and within its range, and a blob that does not parse or carries another root tag
-// changes no parameter. Leaks are left to the AddressSanitizer build, which runs this program too.
+// wrong-root and mutated blobs of every edition, the XML's structure mutated too (tags, quotes,
+// instructions and entities inserted, elements duplicated or nested, ids lengthened). Whatever the
+// blob, nothing throws, no blob takes longer than a few seconds (a watchdog ends the program with
+// the blob when one does), every parameter stays finite and within its range, and a blob that is
+// not the plain shape the plug-in writes, does not parse or carries another root tag changes no
+// parameter. Leaks are left to the AddressSanitizer build, which runs this program too.
 //
 //   state_fuzz [--iterations N] [--seconds S] [--seed X] [GoogleTest flags]
 //
@@ -11,12 +14,17 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "processor/StateDocument.h"
 #include "processor/Tessalorine.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -89,19 +97,72 @@ namespace
         return problems;
     }
 
-    /** True when the blob holds all the bytes its header announces, as valid UTF-8. The framework's
-        XML parser must not see anything else: it would read past the end of a document that ends
-        in a stray UTF-8 lead byte, and it reads a document cut after the root tag's name as a
-        complete empty root element. */
+    /** True when the blob holds all the bytes its header announces, as valid UTF-8 of the plain
+        shape the plug-in writes. The framework's XML parser must not see anything else: it would
+        read past the end of a document that ends in a stray UTF-8 lead byte, it reads a document
+        cut after the root tag's name as a complete empty root element, and it recurses without a
+        limit (nested elements, entities) or loops for ever on some malformed tags. */
     bool isWholeValidDocument (const Blob& blob)
     {
         if (blob.size() <= 8)
             return false;
 
         const auto announced = juce::ByteOrder::littleEndianInt (blob.data() + 4);
+        const auto* text = reinterpret_cast<const char*> (blob.data()) + 8;
         return announced <= blob.size() - 8
-            && juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (blob.data()) + 8, (int) announced);
+            && statedocument::isPlainStateDocument ({ text, (size_t) announced })
+            && juce::CharPointer_UTF8::isValidString (text, (int) announced);
     }
+
+    /** Ends the program, naming the blob, when one blob takes longer than `limit` to apply. */
+    class Watchdog
+    {
+    public:
+        explicit Watchdog (std::chrono::seconds limitIn) : limit (limitIn), thread ([this] { watch(); }) {}
+
+        ~Watchdog()
+        {
+            stopping = true;
+            thread.join();
+        }
+
+        void arm (const std::string& description)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            current = description;
+            started = std::chrono::steady_clock::now();
+            armed = true;
+        }
+
+        void disarm() { const std::lock_guard<std::mutex> lock (mutex); armed = false; }
+
+    private:
+        void watch()
+        {
+            while (! stopping)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                if (armed && std::chrono::steady_clock::now() - started > limit)
+                {
+                    std::cerr << "state_fuzz: a blob took more than " << limit.count() << " s to apply: " << current << std::endl;
+                    std::abort();
+                }
+            }
+        }
+
+        std::chrono::seconds limit;
+        std::mutex mutex;
+        std::string current;
+        std::chrono::steady_clock::time_point started;
+        bool armed = false;
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+    };
+
+    // Generous enough for the AddressSanitizer build and a busy machine: a blob takes milliseconds.
+    Watchdog* watchdog = nullptr;
 
     /** True when the processor must ignore the blob: it is cut short or not valid UTF-8, it does
         not parse as the framework's binary XML, its root tag is not exactly this edition's state
@@ -155,6 +216,9 @@ namespace
         const auto before = snapshot (p);
         const auto ignored = mustBeIgnored (p, blob);
 
+        if (watchdog != nullptr)
+            watchdog->arm (hexPrefix (blob, 600));
+
         try
         {
             p.setStateInformation (blob.empty() ? nullptr : blob.data(), (int) blob.size());
@@ -163,6 +227,9 @@ namespace
         {
             return "setStateInformation threw";
         }
+
+        if (watchdog != nullptr)
+            watchdog->disarm();
 
         const auto after = snapshot (p);
         std::string changes;
@@ -339,7 +406,7 @@ namespace
 
         void mutateDocument (std::string& text)
         {
-            switch (pick (9))
+            switch (pick (10))
             {
                 case 0: case 1: case 2: // a parameter value that is not a plain in-range number
                     replaceQuoted (text, "value", oddValues[pick (oddValues.size())]);
@@ -367,9 +434,11 @@ namespace
                     }
                     break;
                 }
-                case 6: // markup noise
+                case 6: // markup noise: tags, quotes, instructions, entities
                 {
-                    const char* noise[] { "<", ">", "\"", "&", "&#0;", "&#xFFFF;", "<![CDATA[", "<!--", "</PARAM>", "<PARAM/>" };
+                    const char* noise[] { "<", ">", "\"", "'", "=", "&", "&#0;", "&#xFFFF;", "&a;", "&amp;", "<![CDATA[", "<!--",
+                                          "</PARAM>", "<PARAM/>", "<PARAM>", "<a>", "</a>", "<?x?>", "<?xml version=\"1.0\"?>",
+                                          "<!DOCTYPE x [<!ENTITY a \"&a;\">]>", "<!DOCTYPE x SYSTEM \"/dev/zero\">", "<P a\"e=\"1\"/>" };
                     text.insert (pick (text.size() + 1), noise[pick (std::size (noise))]);
                     break;
                 }
@@ -385,6 +454,31 @@ namespace
                             many += "<PARAM id=\"punch\" value=\"0.5\"/>";
                         const auto at = text.find ("<PARAM");
                         text.insert (at == std::string::npos ? text.size() : at, many);
+                    }
+                    break;
+                }
+                case 8: // an element nested in another, a few levels deep, or an id lengthened
+                {
+                    const auto start = text.find ("<PARAM");
+                    const auto end = start == std::string::npos ? start : text.find ("/>", start);
+                    if (end == std::string::npos)
+                        break;
+
+                    if (pick (2) == 0)
+                    {
+                        const auto element = text.substr (start, end - start);
+                        const auto depth = 1 + pick (pick (2) == 0 ? 4 : 3000);
+                        std::string nested;
+                        for (size_t i = 0; i < depth; ++i) nested += element + ">";
+                        for (size_t i = 0; i < depth; ++i) nested += "</PARAM>";
+                        text.replace (start, end + 2 - start, nested);
+                    }
+                    else
+                    {
+                        const auto id = text.find ("id=\"", start);
+                        const auto idEnd = id == std::string::npos ? id : text.find ('"', id + 4);
+                        if (idEnd != std::string::npos)
+                            text.insert (idEnd, std::string (1 + pick (5000), text[id + 4]));
                     }
                     break;
                 }
@@ -563,5 +657,9 @@ int main (int argc, char** argv)
         }
     }
 
-    return RUN_ALL_TESTS();
+    Watchdog guard (std::chrono::seconds (10));
+    watchdog = &guard;
+    const auto result = RUN_ALL_TESTS();
+    watchdog = nullptr;
+    return result;
 }

@@ -1,0 +1,455 @@
+// Hostile and malformed XML in saved states, through IComponent::setState of the built Attack and
+// full-edition bundles. Each state is loaded in a forked child of this program under a time limit,
+// so a crash or a hang inside the plug-in is reported as such instead of taking the test program
+// down or blocking it. A state that is not the plain shape the plug-in writes must leave every
+// parameter as it was; the others may load, with valid values.
+//
+// KALUSTRA_ATTACK_BUNDLE and KALUSTRA_FULL_BUNDLE, when set, name other bundles to load (e.g. an
+// earlier build's, to see what these states do there).
+
+#include "RawHostFixture.h"
+
+#include "processor/StateDocument.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <random>
+
+using namespace Steinberg;
+
+namespace
+{
+    using Bytes = std::vector<std::uint8_t>;
+
+    const char* bundle (const char* environmentName, const char* built)
+    {
+        const auto* chosen = std::getenv (environmentName);
+        return chosen != nullptr && *chosen != 0 ? chosen : built;
+    }
+
+    const char* attackBundle() { return bundle ("KALUSTRA_ATTACK_BUNDLE", bundles::Attack); }
+    const char* fullBundle()   { return bundle ("KALUSTRA_FULL_BUNDLE", bundles::CorlaMaster); }
+
+    #if defined (__SANITIZE_ADDRESS__)
+     constexpr bool underAddressSanitizer = true;
+    #elif defined (__has_feature)
+     #if __has_feature (address_sanitizer)
+      constexpr bool underAddressSanitizer = true;
+     #else
+      constexpr bool underAddressSanitizer = false;
+     #endif
+    #else
+     constexpr bool underAddressSanitizer = false;
+    #endif
+
+    //==============================================================================
+    /** What became of a state loaded in a child process. */
+    enum class Outcome { unchanged, loaded, invalidValues, crashed, hung };
+
+    const char* describe (Outcome outcome)
+    {
+        switch (outcome)
+        {
+            case Outcome::unchanged:     return "ignored, nothing changed";
+            case Outcome::loaded:        return "loaded";
+            case Outcome::invalidValues: return "loaded values outside 0..1";
+            case Outcome::crashed:       return "crashed";
+            case Outcome::hung:          return "hung";
+        }
+
+        return "?";
+    }
+
+    constexpr int exitUnchanged = 40, exitLoaded = 41, exitInvalid = 42;
+
+    /** Hands `state` to `plugin` in a forked child, which ends within `seconds` or is killed. The
+        plug-in instance in this process is not touched. */
+    Outcome loadInChild (rawvst3::Instance& plugin, const Bytes& state, unsigned seconds)
+    {
+        const auto valuesBefore = plugin.normalisedValues();
+        const auto stateBefore = plugin.getState();
+
+        std::cout.flush();
+        std::cerr.flush();
+        const auto child = fork();
+
+        if (child < 0)
+            return Outcome::crashed;
+
+        if (child == 0)
+        {
+            alarm (seconds);
+
+            // Outside AddressSanitizer (which reserves terabytes of address space), an expansion
+            // that eats the memory ends the child instead of the machine's other work.
+            if (! underAddressSanitizer)
+            {
+                const rlimit memory { 4ull << 30, 4ull << 30 };
+                setrlimit (RLIMIT_AS, &memory);
+            }
+
+            plugin.setState (state);
+            const auto values = plugin.normalisedValues();
+
+            if (values == valuesBefore && plugin.getState() == stateBefore)
+                _exit (exitUnchanged);
+
+            for (auto value : values)
+                if (! (std::isfinite (value) && value >= 0.0 && value <= 1.0))
+                    _exit (exitInvalid);
+
+            _exit (exitLoaded);
+        }
+
+        int status = 0;
+        while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
+
+        if (WIFSIGNALED (status))
+            return WTERMSIG (status) == SIGALRM ? Outcome::hung : Outcome::crashed;
+
+        switch (WIFEXITED (status) ? WEXITSTATUS (status) : -1)
+        {
+            case exitUnchanged: return Outcome::unchanged;
+            case exitLoaded:    return Outcome::loaded;
+            case exitInvalid:   return Outcome::invalidValues;
+            default:            return Outcome::crashed; // AddressSanitizer's report ends the child with 1
+        }
+    }
+
+    //==============================================================================
+    /** The framework's binary XML form: magic, the text's length, the text, a zero byte. */
+    Bytes wrap (const std::string& text)
+    {
+        Bytes blob { 0x56, 0x43, 0x32, 0x21 };
+
+        for (int i = 0; i < 4; ++i)
+            blob.push_back ((std::uint8_t) (text.size() >> (8 * i)));
+
+        blob.insert (blob.end(), text.begin(), text.end());
+        blob.push_back (0);
+        return blob;
+    }
+
+    std::string repeated (const std::string& piece, size_t times)
+    {
+        std::string text;
+        text.reserve (piece.size() * times);
+
+        for (size_t i = 0; i < times; ++i)
+            text += piece;
+
+        return text;
+    }
+
+    std::string hex (const Bytes& bytes, size_t maxBytes = 160)
+    {
+        static const char* digits = "0123456789abcdef";
+        std::string text;
+
+        for (size_t i = 0; i < std::min (bytes.size(), maxBytes); ++i)
+            text += { digits[bytes[i] >> 4], digits[bytes[i] & 15] };
+
+        return text + (bytes.size() > maxBytes ? "..." : "") + " (" + std::to_string (bytes.size()) + " bytes)";
+    }
+
+    /** An instance whose values are away from their defaults, as a session's would be. */
+    std::unique_ptr<rawvst3::Instance> instanceWithValues (rawvst3::Module& module, unsigned seed)
+    {
+        auto plugin = std::make_unique<rawvst3::Instance> (module);
+        std::mt19937 random (seed);
+        std::vector<std::pair<std::string, double>> values;
+
+        for (int32 i = 0; i < plugin->parameterCount(); ++i)
+        {
+            const auto info = plugin->parameterInfo (i);
+
+            if ((info.flags & Vst::ParameterInfo::kIsBypass) == 0 && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0)
+                values.emplace_back (rawvst3::toAscii (info.title), (double) (random() % 1000) / 1000.0);
+        }
+
+        setParameters (*plugin, values);
+
+        // The controller then shows the values as the processor holds them, as it does after every
+        // state a host hands over.
+        rawvst3::MemoryStream state (plugin->getState());
+        plugin->controller()->setComponentState (&state);
+        return plugin;
+    }
+}
+
+TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
+{
+    RAW_MODULE_OR_SKIP (module, attackBundle());
+    auto plugin = instanceWithValues (*module, 3);
+
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    const std::string param = R"(<PARAM id="punch" value="0.5"/>)";
+    const auto document = [&] (const std::string& content) { return declaration + "<SKAttack>" + content + "</SKAttack>"; };
+
+    const std::string laughs = R"(<!DOCTYPE SKAttack [<!ENTITY l0 "ha">)"
+        R"(<!ENTITY l1 "&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;"><!ENTITY l2 "&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;">)"
+        R"(<!ENTITY l3 "&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;"><!ENTITY l4 "&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;">)"
+        R"(<!ENTITY l5 "&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;"><!ENTITY l6 "&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;">)"
+        R"(<!ENTITY l7 "&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;"><!ENTITY l8 "&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;">)"
+        R"(<!ENTITY l9 "&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;">]>)";
+
+    auto beyondTheData = wrap (document (param));
+    beyondTheData[5] = 0x10; // announces 4 kB more than the state holds
+
+    const auto wellFormed = document (param);
+
+    struct Row
+    {
+        const char* name;
+        Bytes state;
+    };
+
+    const std::vector<Row> rows {
+        { "entity that refers to itself",
+          wrap (declaration + R"(<!DOCTYPE SKAttack [<!ENTITY a "&xa;">]><SKAttack><PARAM id="punch" value="&a;"/></SKAttack>)") },
+        { "40,000 nested elements", wrap (document (repeated ("<a>", 40000) + repeated ("</a>", 40000))) },
+        { "quote in an attribute name, instruction in its value", wrap (R"(<R><P a"e="1<?x?>"/></R)") },
+        { "billion laughs", wrap (declaration + laughs + R"(<SKAttack><PARAM id="punch" value="&l9;"/></SKAttack>)") },
+        { "external entity", wrap (declaration + R"(<!DOCTYPE SKAttack SYSTEM "/etc/hostname">)"
+                                   R"(<SKAttack><PARAM id="punch" value="0.5&x;"/></SKAttack>)") },
+        { "external parameter entity", wrap (declaration + R"(<!DOCTYPE SKAttack [<!ENTITY % p SYSTEM "/etc/hostname"> %p;]>)"
+                                             + "<SKAttack>" + param + "</SKAttack>") },
+        { "100,000 nested elements", wrap (document (repeated ("<PARAM>", 100000) + repeated ("</PARAM>", 100000))) },
+        { "attribute value of 10 MB", wrap (document (R"(<PARAM id="punch" value="0.5)" + std::string (10u << 20, '0') + "\"/>")) },
+        { "1,000,000 PARAM elements", wrap (document (repeated (param, 1000000))) },
+        { "header length beyond the data", beyondTheData },
+        { "no end tag", wrap (declaration + "<SKAttack>" + param) },
+        { "value not closed", wrap (declaration + R"(<SKAttack><PARAM id="punch" value="0.5/></SKAttack>)") },
+        { "cut inside the root's start tag", wrap (declaration + "<SKAttack") },
+        { "not UTF-8", wrap (document ("<PARAM id=\"punch\" value=\"0.5\xe9\"/>")) },
+        { "comment", wrap (document ("<!--" + param + "-->" + param)) },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = loadInChild (*plugin, row.state, underAddressSanitizer ? 30 : 10);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        std::cout << "  " << row.name << ": " << describe (outcome) << " (" << seconds << " s)\n";
+        EXPECT_EQ (outcome, Outcome::unchanged) << row.name << ": " << describe (outcome) << "\nstate: " << hex (row.state);
+    }
+
+    // The same shape, well-formed, still loads.
+    EXPECT_EQ (loadInChild (*plugin, wrap (wellFormed), 10), Outcome::loaded);
+}
+
+//==============================================================================
+namespace
+{
+    /** Mutations of a real saved state's XML that keep the framework's header and trailer intact:
+        the structure changes, the framing does not, so the XML reader is what they reach. */
+    class StructureMutator
+    {
+    public:
+        explicit StructureMutator (std::uint32_t seed) : random (seed) {}
+
+        std::string mutate (std::string text)
+        {
+            for (auto steps = 1 + pick (3); steps > 0; --steps)
+                mutateOnce (text);
+
+            return text;
+        }
+
+    private:
+        size_t pick (size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t> (0, n - 1) (random); }
+
+        template <typename Container>
+        const auto& any (const Container& choices) { return choices[pick (std::size (choices))]; }
+
+        /** Where the n-th PARAM element starts and ends, or npos. */
+        std::pair<size_t, size_t> anyElement (const std::string& text)
+        {
+            std::vector<size_t> starts;
+
+            for (auto at = text.find ("<PARAM"); at != std::string::npos; at = text.find ("<PARAM", at + 1))
+                starts.push_back (at);
+
+            if (starts.empty())
+                return { std::string::npos, std::string::npos };
+
+            const auto start = any (starts);
+            const auto end = text.find ('>', start);
+            return { start, end == std::string::npos ? end : end + 1 };
+        }
+
+        /** Where the text of an attribute value starts and ends, or npos. */
+        std::pair<size_t, size_t> anyValue (const std::string& text, const std::string& key)
+        {
+            std::vector<size_t> starts;
+
+            for (auto at = text.find (key + "=\""); at != std::string::npos; at = text.find (key + "=\"", at + 1))
+                starts.push_back (at + key.size() + 2);
+
+            if (starts.empty())
+                return { std::string::npos, std::string::npos };
+
+            const auto start = any (starts);
+            return { start, text.find ('"', start) };
+        }
+
+        void mutateOnce (std::string& text)
+        {
+            static const char* values[] { "", "0", "1", "-1", "0.5", "1e39", "nan", "&amp;", "&#65;", "&a;", "<", ">",
+                                          "\"", "'", "<?x?>", "<!-- -->", "<![CDATA[1]]>", "1\" x=\"2", "&#x;", "&" };
+            static const char* markup[] { "<", ">", "\"", "'", "=", "/", "&", "&a;", "&lt;", "&#0;", "&#65;", "<?x?>",
+                                          "<?xml version=\"1.0\"?>", "<!-- x -->", "<![CDATA[x]]>", "<!DOCTYPE x>",
+                                          "<PARAM id=\"punch\" value=\"1\"/>", "<PARAM>", "</PARAM>", "<a>", "</a>",
+                                          "<SKAttack>", "</SKAttack>", "<Tessalorine>", "</Tessalorine>", "<P a\"e=\"1\"/>" };
+
+            switch (pick (9))
+            {
+                case 0: // a value replaced
+                case 1:
+                {
+                    const auto [start, end] = anyValue (text, pick (4) == 0 ? "id" : "value");
+                    if (end != std::string::npos)
+                        text.replace (start, end - start, any (values));
+                    break;
+                }
+                case 2: // a tag, a quote, an instruction or an entity inserted anywhere
+                case 3:
+                    text.insert (pick (text.size() + 1), any (markup));
+                    break;
+                case 4: // an element duplicated elsewhere
+                {
+                    const auto [start, end] = anyElement (text);
+                    if (end != std::string::npos)
+                        text.insert (pick (text.size() + 1), text.substr (start, end - start));
+                    break;
+                }
+                case 5: // an element nested inside another, or opened and not closed
+                {
+                    const auto [start, end] = anyElement (text);
+                    if (end != std::string::npos && end >= 2 && text.compare (end - 2, 2, "/>") == 0)
+                    {
+                        const auto inner = pick (3) == 0 ? std::string() : text.substr (start, end - start);
+                        const auto close = pick (2) == 0 ? std::string ("</PARAM>") : std::string();
+                        text.replace (end - 2, 2, ">" + inner + close);
+                    }
+                    break;
+                }
+                case 6: // an id lengthened by up to 20,000 bytes of itself
+                {
+                    const auto [start, end] = anyValue (text, "id");
+                    if (end != std::string::npos && end > start)
+                    {
+                        const auto id = text.substr (start, std::min<size_t> (end - start, 64));
+                        text.insert (end, repeated (id, (1 + pick (20000)) / id.size() + 1));
+                    }
+                    break;
+                }
+                case 7: // a character removed
+                    if (! text.empty())
+                        text.erase (pick (text.size()), 1);
+                    break;
+                default: // an attribute name or a tag name with a character replaced
+                {
+                    const auto [start, end] = anyElement (text);
+                    if (end != std::string::npos && end > start + 2)
+                    {
+                        static const char replacements[] { '"', '\'', '<', '>', '=', '/', '?', '!', '&', '#', ' ', 'a' };
+                        text[start + 1 + pick (end - start - 2)] = any (replacements);
+                    }
+                    break;
+                }
+            }
+        }
+
+        std::mt19937 random;
+    };
+
+    struct SavedState
+    {
+        Bytes header, trailer; // the trailer: the zero byte after the text and the framework's private data
+        std::string text;
+
+        static SavedState of (const Bytes& state)
+        {
+            const auto length = (size_t) state[4] | (size_t) state[5] << 8 | (size_t) state[6] << 16 | (size_t) state[7] << 24;
+            return { Bytes (state.begin(), state.begin() + 8),
+                     Bytes (state.begin() + 8 + (std::ptrdiff_t) length, state.end()),
+                     std::string (state.begin() + 8, state.begin() + 8 + (std::ptrdiff_t) length) };
+        }
+
+        Bytes with (const std::string& newText) const
+        {
+            auto state = header;
+
+            for (int i = 0; i < 4; ++i)
+                state[(size_t) (4 + i)] = (std::uint8_t) (newText.size() >> (8 * i));
+
+            state.insert (state.end(), newText.begin(), newText.end());
+            state.insert (state.end(), trailer.begin(), trailer.end());
+            return state;
+        }
+    };
+
+    /** The number of mutated states per edition: KALUSTRA_XML_MUTATIONS, or a default that keeps
+        the AddressSanitizer run short. */
+    int mutationCount()
+    {
+        const auto* chosen = std::getenv ("KALUSTRA_XML_MUTATIONS");
+        return chosen != nullptr ? std::atoi (chosen) : (underAddressSanitizer ? 1000 : 3000);
+    }
+
+    void mutateAndLoad (rawvst3::Module& module, std::uint32_t seed)
+    {
+        auto plugin = instanceWithValues (module, seed);
+        const auto saved = SavedState::of (instanceWithValues (module, seed + 1)->getState());
+        ASSERT_TRUE (statedocument::isPlainStateDocument (saved.text)) << saved.text;
+
+        StructureMutator mutator (seed);
+        const auto count = mutationCount();
+        int counts[5] {}, failures = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto text = mutator.mutate (saved.text);
+            const auto state = saved.with (text);
+            const auto outcome = loadInChild (*plugin, state, underAddressSanitizer ? 20 : 5);
+            ++counts[(int) outcome];
+
+            // A text of the plain shape may load; any other must change nothing.
+            const auto plain = statedocument::isPlainStateDocument (text);
+            const auto fine = outcome == Outcome::unchanged || (plain && outcome == Outcome::loaded);
+
+            if (! fine && ++failures <= 5)
+                ADD_FAILURE() << "mutation " << i << ": " << describe (outcome) << (plain ? " (plain shape)" : "")
+                              << "\ntext: " << text.substr (0, 600) << (text.size() > 600 ? "..." : "");
+        }
+
+        std::cout << "  " << count << " mutated states, seed " << seed << ": " << counts[(int) Outcome::unchanged] << " ignored, "
+                  << counts[(int) Outcome::loaded] << " loaded, " << counts[(int) Outcome::invalidValues] << " with invalid values, "
+                  << counts[(int) Outcome::crashed] << " crashed, " << counts[(int) Outcome::hung] << " hung\n";
+        EXPECT_EQ (failures, 0);
+        EXPECT_GT (counts[(int) Outcome::loaded], 0) << "no mutation reached the restore";
+    }
+}
+
+TEST (StateXml, StructureMutationsOfTheAttackEdition)
+{
+    RAW_MODULE_OR_SKIP (module, attackBundle());
+    mutateAndLoad (*module, 17);
+}
+
+TEST (StateXml, StructureMutationsOfTheFullEdition)
+{
+    RAW_MODULE_OR_SKIP (module, fullBundle());
+    mutateAndLoad (*module, 23);
+}
