@@ -114,7 +114,13 @@ namespace
         while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
 
         if (WIFSIGNALED (status))
-            return WTERMSIG (status) == SIGALRM ? Outcome::hung : Outcome::crashed;
+        {
+            if (WTERMSIG (status) == SIGALRM)
+                return Outcome::hung;
+
+            std::cout << "  (the child ended with " << strsignal (WTERMSIG (status)) << ")\n";
+            return Outcome::crashed;
+        }
 
         switch (WIFEXITED (status) ? WEXITSTATUS (status) : -1)
         {
@@ -206,7 +212,6 @@ TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
     beyondTheData[5] = 0x10; // announces 4 kB more than the state holds
 
     const auto wellFormed = document (param);
-
     struct Row
     {
         const char* name;
@@ -244,8 +249,22 @@ TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
         EXPECT_EQ (outcome, Outcome::unchanged) << row.name << ": " << describe (outcome) << "\nstate: " << hex (row.state);
     }
 
-    // The same shape, well-formed, still loads.
-    EXPECT_EQ (loadInChild (*plugin, wrap (wellFormed), 10), Outcome::loaded);
+    // The same shape, well-formed, still loads, up to the largest counts and lengths accepted.
+    const std::vector<Row> plainRows {
+        { "well-formed", wrap (wellFormed) },
+        { "largest element count", wrap (document (repeated (param, (size_t) statedocument::maxElements - 1))) },
+        { "value of nearly 1 MiB", wrap (document (R"(<PARAM id="punch" value="0.5)" + std::string ((1u << 20) - 100, '0') + "\"/>")) },
+    };
+
+    for (const auto& row : plainRows)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = loadInChild (*plugin, row.state, underAddressSanitizer ? 30 : 10);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        std::cout << "  " << row.name << ": " << describe (outcome) << " (" << seconds << " s)\n";
+        EXPECT_EQ (outcome, Outcome::loaded) << row.name;
+    }
 }
 
 //==============================================================================

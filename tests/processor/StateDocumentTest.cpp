@@ -179,3 +179,44 @@ TEST (StateDocument, RefusesEveryOtherShape)
     for (const auto& row : rows)
         EXPECT_FALSE (isPlainStateDocument (row.text)) << row.name << ": " << row.text.substr (0, 300);
 }
+
+TEST (StateDocument, AcceptedStatesLoadAsBeforeAndSaveTheSameBytes)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int edition = -1; edition <= 4; ++edition)
+    {
+        Tessalorine source (edition);
+        SCOPED_TRACE (source.getName().toStdString());
+
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (unit (random));
+
+        juce::MemoryBlock saved;
+        source.getStateInformation (saved);
+
+        // The same state as the framework's writer pretty-prints it, with an XML declaration, line
+        // breaks and indentation: the check lets it through and it loads the same values.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        const auto pretty = xml->toString().toStdString();
+        ASSERT_NE (pretty.find ('\n'), std::string::npos);
+        juce::MemoryOutputStream prettyBlob;
+        prettyBlob.writeInt (0x21324356);
+        prettyBlob.writeInt ((int) pretty.size());
+        prettyBlob.write (pretty.data(), pretty.size());
+        prettyBlob.writeByte (0);
+        const juce::MemoryBlock prettyBlock = prettyBlob.getMemoryBlock();
+
+        for (const auto& blob : { saved, prettyBlock })
+        {
+            Tessalorine target (edition);
+            target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            juce::MemoryBlock resaved;
+            target.getStateInformation (resaved);
+            EXPECT_EQ (resaved, saved);
+        }
+    }
+}
