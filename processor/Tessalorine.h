@@ -112,6 +112,7 @@ private:
 
     /** The oversampler's latency in samples: the same at every rate, block size and layout. */
     static int oversamplerLatency();
+
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 
