@@ -14,7 +14,10 @@
 #   - the block size the framework and the processor are prepared for is capped, so memory stays
 #     bounded whatever maximum the host announces; bad sample rates are refused;
 #   - no exception leaves a host call;
-#   - activation, preparation and bus changes never overlap processing.
+#   - activation, preparation and bus changes never overlap processing;
+#   - a state the processor ignores changes nothing, the trailer's bypass included, and setState
+#     answers kResultFalse for it;
+#   - a non-finite parameter value from the host is ignored.
 
 get_target_property(kalustra_juce_modules_dir juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kalustra_vst3_client_dir "${kalustra_juce_modules_dir}/juce_audio_plugin_client")
@@ -255,8 +258,95 @@ kalustra_vst3_change("state: the private-data trailer's length is checked" [==[
                 if (privateDataSize > 0 && ! isPlainPrivateData (buffer + size, (size_t) privateDataSize))
                     return;
 
+                // Kalustra: applied once the processor has taken the state (see the end).
                 if (privateDataSize > 0)
-                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+                {
+                    privateData = buffer + size;
+                    privateDataBytes = static_cast<int> (privateDataSize);
+                }
+]==])
+
+kalustra_vst3_change("state: the processor's answer, its interface" [==[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]==] [==[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+
+// Kalustra: the processor says whether it took a saved state (see setStateInformation).
+#include "processor/StateReceiver.h"
+]==])
+
+kalustra_vst3_change("state: the trailer's bypass waits for the processor's answer" [==[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+        bool unusedState = false;
+]==] [==[
+    // Kalustra: whether the processor took the last state setStateInformation handed it; setState
+    // answers the host with it.
+    bool lastStateTaken = false;
+
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+        // Kalustra: the trailer's private data (the host's bypass), kept until the processor has
+        // answered.
+        lastStateTaken = false;
+        const char* privateData = nullptr;
+        int privateDataBytes = 0;
+
+        bool unusedState = false;
+]==])
+
+kalustra_vst3_change("state: applied only when the processor takes it" [==[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+]==] [==[
+        // Kalustra: a state the processor ignores (damaged, another edition's) changes nothing:
+        // the trailer's bypass is applied only once the processor has taken the state.
+        if (size > 0)
+            lastStateTaken = restoreProcessorState (data, static_cast<int> (size));
+
+        if (lastStateTaken && privateData != nullptr)
+            setJucePrivateStateInformation (privateData, privateDataBytes);
+    }
+
+    // Kalustra: hands the processor its part of a state; true when it took it. A processor that
+    // does not answer (see kalustra::StateReceiver) is taken at its word.
+    bool restoreProcessorState (const void* data, int size)
+    {
+        if (auto* receiver = dynamic_cast<kalustra::StateReceiver*> (pluginInstance))
+            return receiver->restoreState (data, size);
+
+        pluginInstance->setStateInformation (data, size);
+        return true;
+    }
+]==])
+
+kalustra_vst3_change("setState: answers whether the state was taken" [==[
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
+        {
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+        }
+
+        return kResultFalse;
+]==] [==[
+        // Kalustra: a state that was read but not taken (damaged, another edition's) is reported
+        // as not loaded, kResultFalse; one that loaded answers kResultOk.
+        lastStateTaken = false;
+
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) == kResultTrue)
+        {
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return lastStateTaken ? kResultOk : kResultFalse;
+
+            if (readFromUnknownStream (state))
+                return lastStateTaken ? kResultOk : kResultFalse;
+        }
+
+        return kResultFalse;
 ]==])
 
 kalustra_vst3_change("setState: no exception leaves it" [==[
@@ -653,6 +743,72 @@ kalustra_vst3_change("members of the guards" [==[
     bool processingReady = false;
     BlockPieces<float> floatPieces;
     BlockPieces<double> doublePieces;
+]==])
+
+#---------------------------------------------------------------------------------------------------
+kalustra_vst3_change("parameters: non-finite values from the host's blocks are ignored" [==[
+                if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
+                {
+                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        setValueAndNotifyIfChanged (*param, (float) change->value);
+                }
+]==] [==[
+                if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
+                {
+                    // Kalustra: a NaN would pass every clamp of the parameters and reach the audio,
+                    // the host and the next saved state; an infinity would land on an end of the
+                    // range. Either is ignored and the parameter keeps its value. A finite value is
+                    // brought into [0, 1] first, as the controller does, so that the conversion to
+                    // float cannot make an infinity of it.
+                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID); param != nullptr && std::isfinite (change->value))
+                        setValueAndNotifyIfChanged (*param, (float) jlimit (0.0, 1.0, change->value));
+                }
+]==])
+
+kalustra_vst3_change("parameters: non-finite values in the controller are ignored" [==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+]==] [==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            // Kalustra: a non-finite value is ignored (see processParameterChanges).
+            if (! std::isfinite (v))
+                return false;
+
+            v = jlimit (0.0, 1.0, v);
+]==])
+
+kalustra_vst3_change("parameters: non-finite program values are ignored" [==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            const auto programValue = getProgramValueFromNormalised (v);
+]==] [==[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            // Kalustra: a non-finite value is ignored (see processParameterChanges).
+            if (! std::isfinite (v))
+                return false;
+
+            const auto programValue = getProgramValueFromNormalised (v);
+]==])
+
+kalustra_vst3_change("parameters: setParamNormalized refuses non-finite values" [==[
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+]==] [==[
+    // Kalustra: a non-finite value is refused and the parameter keeps its value (its parameter
+    // object ignores it too, for the calls that reach it from elsewhere).
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        if (! std::isfinite (value))
+            return kInvalidArgument;
+
+        return EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
 ]==])
 
 #---------------------------------------------------------------------------------------------------

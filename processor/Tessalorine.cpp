@@ -27,6 +27,9 @@ Tessalorine::Tessalorine (int edition)
       editionIndex (edition),
       parameters (*this, nullptr, stateIdentifierFor (edition), makeLayout (edition))
 {
+    // Reported from the start, so that the host's first activation does not see it change.
+    setLatencySamples (oversamplerLatency());
+
     if (editions::isFull (editionIndex))
     {
         for (size_t k = 0; k < ids.size(); ++k)

@@ -14,6 +14,7 @@
 #include "MotionPublisher.h"
 #include "ProcessingLimits.h"
 #include "SectionChain.h"
+#include "StateReceiver.h"
 #include "limiter/Processor.h"
 
 /** The audio processor of every Senvo Kalustra edition.
@@ -22,7 +23,8 @@
     editor's face and the parts of the chain that run: below zero the full edition with input and
     output gain, all five sections and the limiter; 0..4 a single-section edition.
 */
-class Tessalorine : public juce::AudioProcessor
+class Tessalorine : public juce::AudioProcessor,
+                    public kalustra::StateReceiver
 {
 public:
     explicit Tessalorine (int edition);
@@ -72,6 +74,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** setStateInformation, answering whether the state was taken (see kalustra::StateReceiver). */
+    bool restoreState (const void* data, int sizeInBytes) override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
@@ -101,6 +106,13 @@ private:
 
     void processHostBlock (juce::AudioBuffer<float>& buffer, bool bypassed);
     void prepareProcessing (double sampleRate, int samplesPerBlock);
+
+    /** The four-times oversampler, ready for blocks of up to `maxBlock` samples. */
+    static std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (size_t numChannels, size_t maxBlock);
+
+    /** The oversampler's latency in samples: the same at every rate, block size and layout. */
+    static int oversamplerLatency();
+
     void processChunk (juce::AudioBuffer<float>& buffer);
     void publishMotion (const juce::AudioBuffer<float>& chunk);
 
@@ -168,6 +180,9 @@ private:
     corla::LatencyDelay bypassDelay;
     corla::BypassCrossfade bypassFade;
     juce::AudioBuffer<float> bypassBuffer;
+
+    // Set by setStateInformation when it takes a state; restoreState reports it.
+    bool stateTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
 };

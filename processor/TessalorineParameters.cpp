@@ -139,6 +139,7 @@ void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    stateTaken = true;
 
     // The framework moves a parameter only when its restored plain value differs from the present
     // one. A switch that a host left at an in-between normalised value (0.86, which reads as on)
@@ -155,4 +156,11 @@ void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
                 ranged->setValueNotifyingHost (normalised);
         }
     }
+}
+
+bool Tessalorine::restoreState (const void* data, int sizeInBytes)
+{
+    stateTaken = false;
+    setStateInformation (data, sizeInBytes);
+    return stateTaken;
 }

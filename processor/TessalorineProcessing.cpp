@@ -21,6 +21,26 @@ namespace
 }
 
 //==============================================================================
+std::unique_ptr<juce::dsp::Oversampling<float>> Tessalorine::makeOversampler (size_t numChannels, size_t maxBlock)
+{
+    auto result = std::make_unique<juce::dsp::Oversampling<float>> (numChannels,
+                                                                    (size_t) oversamplingStages,
+                                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                    true,   // maximum quality
+                                                                    true);  // integer latency
+    result->initProcessing (maxBlock);
+    result->reset();
+    return result;
+}
+
+int Tessalorine::oversamplerLatency()
+{
+    // The filters' design does not depend on the rate, the channels or the block size, so neither
+    // does the latency: the smallest oversampler tells it.
+    return juce::roundToInt (makeOversampler (1, 1)->getLatencyInSamples());
+}
+
+//==============================================================================
 void Tessalorine::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // A rate that is not a positive finite number would design nothing but NaN: such a call is
@@ -53,13 +73,7 @@ void Tessalorine::prepareProcessing (double sampleRate, int samplesPerBlock)
 
     corla::designAnalysisFilters (analysisFilters, designRate);
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) std::max (1, getTotalNumOutputChannels()),
-                                                                    (size_t) oversamplingStages,
-                                                                    juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                    true,   // maximum quality
-                                                                    true);  // integer latency
-    oversampler->initProcessing ((size_t) maxBlockSize);
-    oversampler->reset();
+    oversampler = makeOversampler ((size_t) std::max (1, getTotalNumOutputChannels()), (size_t) maxBlockSize);
     setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
 
     channelState = {};

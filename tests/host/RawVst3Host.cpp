@@ -55,7 +55,7 @@ tresult PLUGIN_API MemoryStream::queryInterface (const TUID iid, void** obj)
     if (sameIid (iid, FUnknown_iid) || sameIid (iid, IBStream_iid))
         return answer (static_cast<IBStream*> (this), obj);
 
-    if (sameIid (iid, ISizeableStream_iid))
+    if (sizeable && sameIid (iid, ISizeableStream_iid))
         return answer (static_cast<ISizeableStream*> (this), obj);
 
     *obj = nullptr;
@@ -234,6 +234,29 @@ tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** obj)
 }
 
 //==============================================================================
+tresult PLUGIN_API ComponentHandler::queryInterface (const TUID iid, void** obj)
+{
+    if (sameIid (iid, FUnknown_iid) || sameIid (iid, Vst::IComponentHandler_iid))
+        return answer (static_cast<Vst::IComponentHandler*> (this), obj);
+
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    restarts.push_back (flags);
+    return kResultOk;
+}
+
+int ComponentHandler::restartsWith (int32 flags) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return (int) std::count_if (restarts.begin(), restarts.end(), [flags] (int32 f) { return (f & flags) != 0; });
+}
+
+//==============================================================================
 Module::Module (const std::string& bundlePath)
 {
     auto name = bundlePath;
@@ -367,6 +390,8 @@ Instance::Instance (Module& module)
         return;
     }
 
+    edit->setComponentHandler (&componentHandler);
+
     componentPoint = queryFrom<Vst::IConnectionPoint> (comp, Vst::IConnectionPoint_iid);
     controllerPoint = queryFrom<Vst::IConnectionPoint> (edit, Vst::IConnectionPoint_iid);
 
@@ -453,8 +478,8 @@ tresult Instance::setProcessing (bool processing)
     return proc->setProcessing (processing ? 1 : 0);
 }
 
-tresult Instance::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int32 numSamples,
-                           Vst::IParameterChanges* changes, Vst::ProcessContext* context)
+tresult Instance::processComponent (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int32 numSamples,
+                                    Vst::IParameterChanges* changes, Vst::ProcessContext* context)
 {
     auto inputChannels = inputs;
     auto outputChannels = outputs;
@@ -479,7 +504,13 @@ tresult Instance::process (const std::vector<float*>& inputs, const std::vector<
     data.outputs = hasAudio ? &outputBus : nullptr;
     data.inputParameterChanges = changes;
     data.processContext = context;
-    const auto result = proc->process (data);
+    return proc->process (data);
+}
+
+tresult Instance::process (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int32 numSamples,
+                           Vst::IParameterChanges* changes, Vst::ProcessContext* context)
+{
+    const auto result = processComponent (inputs, outputs, numSamples, changes, context);
 
     // A host's automation reaches the controller too: each parameter's last value.
     for (int32 i = 0; changes != nullptr && i < changes->getParameterCount(); ++i)
@@ -501,12 +532,14 @@ std::vector<std::uint8_t> Instance::getState()
     return comp->getState (&stream) == kResultOk ? stream.data() : std::vector<std::uint8_t> {};
 }
 
-tresult Instance::setState (const std::vector<std::uint8_t>& state)
+tresult Instance::setState (const std::vector<std::uint8_t>& state, bool sizeable)
 {
     MemoryStream stream (state);
+    stream.setSizeable (sizeable);
     const auto result = comp->setState (&stream);
 
     MemoryStream forController (state);
+    forController.setSizeable (sizeable);
     edit->setComponentState (&forController);
     return result;
 }

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     MemoryStream() = default;
     explicit MemoryStream (std::vector<std::uint8_t> initialBytes) : bytes (std::move (initialBytes)) {}
 
+    /** Whether queryInterface offers ISizeableStream; some hosts' streams do not. */
+    void setSizeable (bool shouldBeSizeable) { sizeable = shouldBeSizeable; }
+
     const std::vector<std::uint8_t>& data() const { return bytes; }
 
     tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
@@ -77,6 +81,7 @@ public:
 private:
     std::vector<std::uint8_t> bytes;
     int64 cursor = 0;
+    bool sizeable = true;
 };
 
 /** The changes of one parameter within one block. */
@@ -131,6 +136,28 @@ public:
 
     tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
     tresult PLUGIN_API createInstance (Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+};
+
+/** The host's side of the edit controller (IComponentHandler): accepts every edit and keeps the
+    flags of every restartComponent call, which the plug-in may make from its own message thread. */
+class ComponentHandler final : public Steinberg::Vst::IComponentHandler, private HostOwned
+{
+public:
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override  { return retain(); }
+    Steinberg::uint32 PLUGIN_API release() override { return releaseOne(); }
+
+    tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override;
+
+    /** How many restartComponent calls so far carried any of `flags`. */
+    int restartsWith (int32 flags) const;
+
+private:
+    mutable std::mutex lock;
+    std::vector<int32> restarts;
 };
 
 /** An opened bundle: the shared library, entered with ModuleEntry, and its factory. */
@@ -189,6 +216,11 @@ public:
                      Steinberg::Vst::IParameterChanges* changes = nullptr,
                      Steinberg::Vst::ProcessContext* context = nullptr);
 
+    /** The same block for the component alone: the controller hears nothing of its changes. */
+    tresult processComponent (const std::vector<float*>& inputs, const std::vector<float*>& outputs, int32 numSamples,
+                              Steinberg::Vst::IParameterChanges* changes = nullptr,
+                              Steinberg::Vst::ProcessContext* context = nullptr);
+
     /** A block exactly as the caller builds it. */
     tresult process (Steinberg::Vst::ProcessData& data) { return proc->process (data); }
 
@@ -196,8 +228,12 @@ public:
     std::vector<std::uint8_t> getState();
 
     /** Hands a state to the component, then to the controller with setComponentState, as a host
-        restoring a session does; returns the component's answer. */
-    tresult setState (const std::vector<std::uint8_t>& state);
+        restoring a session does; returns the component's answer. The streams offer
+        ISizeableStream unless `sizeable` is false. */
+    tresult setState (const std::vector<std::uint8_t>& state, bool sizeable = true);
+
+    /** The component handler given to the controller after its initialize. */
+    const ComponentHandler& handler() const { return componentHandler; }
 
     int32 parameterCount() const { return edit->getParameterCount(); }
     Steinberg::Vst::ParameterInfo parameterInfo (int32 index) const;
@@ -211,6 +247,7 @@ public:
 
 private:
     HostApplication host;
+    ComponentHandler componentHandler;
     Steinberg::Vst::IComponent* comp = nullptr;
     Steinberg::Vst::IAudioProcessor* proc = nullptr;
     Steinberg::Vst::IEditController* edit = nullptr;

@@ -212,7 +212,7 @@ TEST (StateTrailer, LengthsThatFitLoadAndOthersAreIgnored)
         auto plugin = full.target();
         const auto before = seen (*plugin);
 
-        EXPECT_EQ (plugin->setState (row.state), kResultTrue);
+        EXPECT_EQ (plugin->setState (row.state), row.outcome == Outcome::ignored ? kResultFalse : kResultOk);
 
         switch (row.outcome)
         {
