@@ -26,8 +26,8 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int window = 48;                   // 1 ms; a whole period of the 1 kHz sine
     constexpr int blockSize = 10 * window;       // host blocks start on window boundaries
-    constexpr int switchBlock = 101;             // the switch reaches the plug-in at 1.01 s, in
-                                                 // the second bar's first kick
+    constexpr int switchBlock = 101;             // the switch reaches the plug-in at 1.01 s,
+                                                 // 10 ms into the kick on the third beat
     constexpr int switchSample = switchBlock * blockSize;
     constexpr int renderLength = switchSample + (int) (0.55 * rate);
 
