@@ -121,9 +121,20 @@ private:
     void processChunkOrBypass (juce::AudioBuffer<float>& chunk, bool bypassed);
 
     // Limiter hand-off (full edition).
+    /** What the limiter does over one chunk: the engine runs over the chunk's first `engineFrames`
+        frames; over the first `towardsLimitedFrames` of them the switch's fade moves towards the
+        limited output, after them towards the unlimited one. */
+    struct LimiterChunk
+    {
+        int engineFrames = 0;
+        int towardsLimitedFrames = 0;
+    };
+
     void prepareLimiter (double sampleRate);
-    int runLimiterControl (int numFrames);
-    void runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length);
+    LimiterChunk runLimiterControl (int numFrames);
+    void runLimiterPass (juce::AudioBuffer<float>& buffer, int numChannels, int start, int length,
+                         const LimiterChunk& limiterChunk);
+    bool limiterRunsOn() const noexcept;
 
     // Steps of processChunk.
     void setSmootherTargets();
@@ -158,6 +169,11 @@ private:
     // until the ramp has passed through the chain; limiterHoldLength is a full ramp plus latency.
     int limiterHoldFrames = 0;
     int limiterHoldLength = 0;
+    // The limiter switch crossfades between the limited and the unlimited output over 25 ms; the
+    // fade's bypassed side is the unlimited output, so its weight is the unlimited output's share.
+    // The engine runs until the fade has reached the unlimited side.
+    corla::BypassCrossfade limiterFade;
+    float limiterLargestShare = 0.0f; // the limited output's largest share in the current chunk
     int maxBlockSize = 1;
     // The section filters are biquads designed by juce::dsp::IIR::Coefficients and run bit-identically
     // to juce::dsp::IIR::Filter, with their state in reach of the two-channel chain.

@@ -179,8 +179,8 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
     setSmootherTargets();
 
     // Limiter control, once per chunk before the first sub-chunk: how many of the chunk's frames
-    // the limiter takes (none in a single-section edition).
-    const int limitedFrames = runLimiterControl (numSamples);
+    // the limiter takes (none in a single-section edition), and where its fade heads.
+    const auto limiterChunk = runLimiterControl (numSamples);
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -197,14 +197,16 @@ void Tessalorine::processChunk (juce::AudioBuffer<float>& buffer)
         if (! chainIsFinite (buffer, numChannels, start, length))
             restartChain (buffer, numChannels, start, length);
 
-        const int limitedLength = std::min (length, limitedFrames - start);
+        const int limitedLength = std::min (length, limiterChunk.engineFrames - start);
 
         if (limitedLength > 0)
-            runLimiterPass (buffer, numChannels, start, limitedLength);
+            runLimiterPass (buffer, numChannels, start, limitedLength, limiterChunk);
     }
 
-    // Reduction meter: the deepest cut of this chunk across its sub-chunks, 0 while not limiting.
-    reductionMeter.store (limitedFrames > 0 ? 1.0f - limiter.minimumGain : 0.0f, std::memory_order_relaxed);
+    // Reduction meter: the deepest cut of this chunk across its sub-chunks, weighted by the limited
+    // output's largest share in it (1 outside the switch's fade), 0 while not limiting.
+    reductionMeter.store (limiterChunk.engineFrames > 0 ? (1.0f - limiter.minimumGain) * limiterLargestShare : 0.0f,
+                          std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -80,8 +80,13 @@ TEST (LimiterHandoff, SwitchRisesResetTheEngineOnce)
     EXPECT_GT (third, second);
     EXPECT_GT (p->getReductionMeter().load(), 0.0f);
 
+    // Off: the engine runs on through the 25 ms fade (1102 frames here), then keeps its envelope
+    // and is not run.
     setPlain (*p, "limiter_enabled", 0.0f);
-    EXPECT_EQ (loudBlock (*p), third); // off: the engine keeps its envelope and is not run
+    loudBlock (*p);
+    loudBlock (*p);
+    const double faded = loudBlock (*p);
+    EXPECT_EQ (loudBlock (*p), faded);
     EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
 
     setPlain (*p, "limiter_enabled", 1.0f);
@@ -286,8 +291,9 @@ TEST (LimiterHandoff, RatesOutsideTheEngineRunWithoutItAndEveryBlockSizeIsLimite
     }
 }
 
-// Switched off in the same block as the gains are lowered: the engine runs on until the ramps
-// have passed through the chain (25 ms and the oversampler's latency), then stops at once.
+// Switched off in the same block as the gains are lowered: the output stays limited until the
+// ramps have passed through the chain (25 ms and the oversampler's latency), then fades to the
+// unlimited output over 25 ms while the engine runs on, and the engine stops.
 TEST (LimiterHandoff, SwitchingOffWhileGainsRampLimitsUntilTheRampHasPassed)
 {
     constexpr double rate = 44100.0;
@@ -315,25 +321,101 @@ TEST (LimiterHandoff, SwitchingOffWhileGainsRampLimitsUntilTheRampHasPassed)
     }
 
     const int hold = (int) std::ceil (0.025 * rate) + p->getLatencySamples();
+    const int fade = (int) std::floor (0.025 * rate);
     for (size_t k = 0; k < engineRan.size(); ++k)
-        EXPECT_EQ (engineRan[k], (int) k * block < hold) << "block " << k;
+        EXPECT_EQ (engineRan[k], (int) k * block < hold + fade) << "block " << k;
 
     EXPECT_LE (after.getMagnitude (0, hold), 1.0f);
     // Past the hold the unlimited sine at 0 dB comes through.
     EXPECT_NEAR (after.getMagnitude (4096, 4096), 0.9f, 0.05f);
 }
 
-TEST (LimiterHandoff, SwitchingOffAloneActsAtOnceAndSwitchingBackDuringTheHoldKeepsTheEnvelopes)
+// Switched off on its own, the limiter fades out over 25 ms: the output moves from the limited
+// to the unlimited one and is then exactly that of a twin that was switched off all along, while
+// the meter falls with it. Switched on again during the fade or during a hold, the engine carries
+// on without starting afresh.
+TEST (LimiterHandoff, SwitchingOffFadesOutAndSwitchingBackDuringTheFadeOrTheHoldKeepsTheEnvelopes)
 {
-    auto p = fullEdition();
-    setPlain (*p, "limiter_enabled", 1.0f);
-    loudBlock (*p);
-    const double running = loudBlock (*p);
+    constexpr int block = 64;
+    constexpr int fade = 1102; // 25 ms at 44.1 kHz
+    constexpr int length = 32 * block;
 
-    // No ramp in progress: the very next block is not limited.
+    auto p = fullEdition();
+    auto twin = fullEdition();
+    auto stayedOn = fullEdition();
+    for (auto* q : { p.get(), stayedOn.get() })
+    {
+        setPlain (*q, "limiter_enabled", 1.0f);
+        loudBlock (*q);
+        loudBlock (*q);
+    }
+    loudBlock (*twin);
+    loudBlock (*twin);
+
     setPlain (*p, "limiter_enabled", 0.0f);
-    EXPECT_EQ (loudBlock (*p, 64), running);
-    EXPECT_EQ (p->getReductionMeter().load(), 0.0f);
+    auto out = sine (2, length, 1.5f);
+    auto unlimited = out;
+    auto limited = out;
+    processInBlocks (*twin, unlimited, length);
+    processInBlocks (*stayedOn, limited, length);
+
+    // No ramp in progress: the output runs linearly, frame by frame, from the limited output of the
+    // instance that stayed on to the unlimited output of the twin, the two in line; the meter shows
+    // a cut until the fade has ended.
+    for (int start = 0; start < length; start += block)
+    {
+        juce::AudioBuffer<float> b (out.getArrayOfWritePointers(), 2, start, block);
+        processInBlocks (*p, b, block);
+        const float meter = p->getReductionMeter().load();
+
+        if (start + block <= fade)
+            EXPECT_GT (meter, 0.0f) << "block at " << start;
+        else if (start >= fade)
+            EXPECT_EQ (meter, 0.0f) << "block at " << start;
+    }
+
+    int measured = 0;
+    float largestDeviation = 0.0f;
+    for (int i = 0; i < fade; ++i)
+    {
+        const float l = limited.getSample (0, i), u = unlimited.getSample (0, i);
+        if (std::abs (u - l) > 0.05f)
+        {
+            const float share = (out.getSample (0, i) - l) / (u - l);
+            largestDeviation = std::max (largestDeviation, std::abs (share - (float) (i + 1) / (float) fade));
+            ++measured;
+        }
+    }
+    EXPECT_GT (measured, fade / 4);
+    EXPECT_LT (largestDeviation, 1.0e-3f) << "the unlimited output's share against a linear 25 ms fade";
+    for (int i = fade; i < length; ++i)
+        ASSERT_EQ (out.getSample (0, i), unlimited.getSample (0, i)) << "sample " << i;
+
+    // Switched off for one block and back on: the fade turns around, the engine ran all along and
+    // its envelope is exactly that of the instance that stayed on; once the fade is back at the
+    // limited end, so is the output.
+    auto back = fullEdition();
+    auto held = fullEdition();
+    for (auto* q : { back.get(), held.get() })
+    {
+        setPlain (*q, "limiter_enabled", 1.0f);
+        loudBlock (*q);
+        loudBlock (*q);
+    }
+    auto turning = sine (2, 512, 1.5f);
+    auto steady = turning;
+    setPlain (*back, "limiter_enabled", 0.0f);
+    juce::AudioBuffer<float> first (turning.getArrayOfWritePointers(), 2, 0, block);
+    processInBlocks (*back, first, block);
+    setPlain (*back, "limiter_enabled", 1.0f);
+    juce::AudioBuffer<float> rest (turning.getArrayOfWritePointers(), 2, block, 512 - block);
+    processInBlocks (*back, rest, 512 - block);
+    processInBlocks (*held, steady, 512);
+
+    EXPECT_EQ (Access::limiter (*back).getEnvelopeB(), Access::limiter (*held).getEnvelopeB());
+    EXPECT_NE (turning.getSample (0, block - 1), steady.getSample (0, block - 1));
+    for (int i = 2 * block; i < 512; ++i)
+        ASSERT_EQ (turning.getSample (0, i), steady.getSample (0, i)) << "sample " << i;
 
     // Switched on again (a rise: restart), then off together with a gain change and on again
     // while the engine still runs on: no restart, the envelope carries on rising.

@@ -24,6 +24,7 @@ struct TessalorineTestAccess
     static bool limiterWasEnabled (const Tessalorine& p) { return p.limiterWasEnabled; }
     static brennvark::Processor& limiter (Tessalorine& p) { return p.limiter; }
     static bool limiterPrepared (const Tessalorine& p) { return p.limiterPrepared; }
+    static const corla::BypassCrossfade& limiterFade (const Tessalorine& p) { return p.limiterFade; }
 
     /** The five one-pole coefficients in member order: body low, attack fast, slow, level, density low. */
     static std::array<float, 5> onePoleCoefficients (const Tessalorine& p)

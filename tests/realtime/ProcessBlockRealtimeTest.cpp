@@ -2,7 +2,7 @@
 // edition, with the editor's motion record active, a playing transport, automation arriving
 // between blocks, blocks shorter and longer than prepared, mono and stereo, non-finite and huge
 // input, a spoilt filter state that makes the chain start afresh, the bypassed path and the
-// crossfades into and out of it.
+// crossfades into and out of it, and the limiter switch's fade out and in, turned around mid-way.
 
 #include "RealtimeWatch.h"
 #include "processor/ProcessorTestSupport.h"
@@ -39,11 +39,22 @@ struct PlayingTransport : juce::AudioPlayHead
     mutable juce::int64 samples = 0;
 };
 
+/** A host's parameter change between two blocks. It is delivered as the framework's VST3 client
+    delivers it, value and listeners (only the listeners bring it to the values processBlock
+    reads), with the watch paused: the delivery takes the framework's listener lock, and what is
+    watched is processBlock itself. */
+void deliver (juce::AudioProcessorParameter& param, float normalisedValue)
+{
+    const bool wasWatching = watching.exchange (false);
+    param.setValueNotifyingHost (normalisedValue);
+    watching = wasWatching;
+}
+
 /** The host's view of the edition's parameters: every one it can automate. */
 void automate (Tessalorine& p, int step)
 {
     for (auto* param : p.getParameters())
-        param->setValue (std::fmod (0.37f * (float) (step + 1) + 0.11f * (float) param->getParameterIndex(), 1.0f));
+        deliver (*param, std::fmod (0.37f * (float) (step + 1) + 0.11f * (float) param->getParameterIndex(), 1.0f));
 }
 
 struct Case
@@ -111,14 +122,24 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
 
     // The host's bypass: round 1 bypasses every block (the fade out, then the bypassed path on
     // its own), round 2 processes again (the fade back in), round 3 switches at every block.
+    // Then the automation stops: round 4 holds the limiter on (full edition) while the last
+    // ramps end, and round 5 flips its switch at every block, so its fade runs out and in and
+    // turns around mid-way.
     const auto bypassed = [] (int round, size_t k) { return round == 1 || (round == 3 && k % 2 == 0); };
+    constexpr int limiterRound = 5;
+    bool limiterFadeSeen = false;
 
     {
         Watch watch;
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round <= limiterRound; ++round)
             for (size_t k = 0; k < blocks.size(); ++k)
             {
-                if (k % 2 == 1)
+                if (round >= limiterRound - 1)
+                {
+                    if (editions::isFull (edition))
+                        deliver (*p.getParameterTree().getParameter ("limiter_enabled"), round < limiterRound || k % 2 == 0 ? 1.0f : 0.0f);
+                }
+                else if (k % 2 == 1)
                     automate (p, round * 10 + (int) k);
 
                 if (round == 1 && k == 3) // a spoilt filter state makes the chain start afresh
@@ -128,6 +149,9 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
                     p.processBlockBypassed (blocks[k], midi);
                 else
                     p.processBlock (blocks[k], midi);
+
+                const auto& fade = TessalorineTestAccess::limiterFade (p);
+                limiterFadeSeen |= round == limiterRound && fade.position > 0 && fade.position < fade.rampLength;
             }
         watching = false;
 
@@ -142,6 +166,7 @@ TEST_P (ProcessBlockRealtime, NeitherAllocatesNorLocks)
                 ASSERT_TRUE (std::isfinite (b.getSample (c, i)));
 
     EXPECT_GT (p.getMotion().sequence.load(), 0u);
+    EXPECT_EQ (limiterFadeSeen, editions::isFull (edition));
     p.setPlayHead (nullptr);
 }
 
