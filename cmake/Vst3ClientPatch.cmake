@@ -655,6 +655,8 @@ kalustra_vst3_change("members of the guards" [==[
     BlockPieces<double> doublePieces;
 ]==])
 
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorLifetime.cmake")
+
 #---------------------------------------------------------------------------------------------------
 # Written only when changed, so a reconfigure does not rebuild every bundle.
 file(WRITE "${CMAKE_BINARY_DIR}/vst3_client/juce_VST3_Wrapper.cpp.new"
