@@ -340,17 +340,18 @@ namespace
 }
 
 // Two views of one instance, driven through every interleaving of a few host scripts: a view
-// re-attached after another was created, a view created only to ask its size, both close orders.
+// re-attached after another was created, a view created only to ask its size, a view closed
+// without withdrawing its frame, and both close orders.
 // Run under AddressSanitizer, a read of freed memory ends the test; afterwards no handler stays
 // registered and every frame is back to the host's own reference.
 TEST (ViewLifetime, AnyOrderOfViewCallsAcrossTwoViewsIsSafe)
 {
     ASSERT_FALSE (modules().empty());
 
-    const std::vector<Op> reattached { Op::create, Op::attach, Op::remove, Op::attach, Op::remove, Op::unframe, Op::release };
+    const std::vector<Op> reattached { Op::create, Op::attach, Op::remove, Op::attach, Op::unframe, Op::remove, Op::release };
     const std::vector<std::vector<Op>> others {
         { Op::create, Op::release },                                               // asked its size only
-        { Op::create, Op::attach, Op::unframe, Op::remove, Op::release },          // SDK editor host's close
+        { Op::create, Op::attach, Op::remove, Op::release },                       // frame kept until release
     };
 
     auto instances = activeInstances (firstBundle(), 1);
