@@ -745,6 +745,8 @@ kalustra_vst3_change("members of the guards" [==[
     BlockPieces<double> doublePieces;
 ]==])
 
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorLifetime.cmake")
+
 #---------------------------------------------------------------------------------------------------
 kalustra_vst3_change("parameters: non-finite values from the host's blocks are ignored" [==[
                 if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
