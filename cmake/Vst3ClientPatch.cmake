@@ -15,6 +15,8 @@
 #     bounded whatever maximum the host announces; bad sample rates are refused;
 #   - no exception leaves a host call;
 #   - activation, preparation and bus changes never overlap processing.
+#   - the editor view takes only sizes and scale factors within the editor's limits
+#     (cmake/Vst3ClientEditorSize.cmake).
 
 get_target_property(kalustra_juce_modules_dir juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kalustra_vst3_client_dir "${kalustra_juce_modules_dir}/juce_audio_plugin_client")
@@ -654,6 +656,8 @@ kalustra_vst3_change("members of the guards" [==[
     BlockPieces<float> floatPieces;
     BlockPieces<double> doublePieces;
 ]==])
+
+include(cmake/Vst3ClientEditorSize.cmake)
 
 #---------------------------------------------------------------------------------------------------
 # Written only when changed, so a reconfigure does not rebuild every bundle.
