@@ -10,7 +10,7 @@
 #     scale rounded to the nearest pixel: going back to a factor gives back the same size.
 #   - No exception leaves onSize or setContentScaleFactor.
 
-kalustra_vst3_change("view: onSize takes a constrained size" [==[
+kalustra_vst3_change("editor view: onSize takes a constrained size" [==[
         tresult PLUGIN_API onSize (ViewRect* newSize) override
         {
             if (newSize != nullptr)
@@ -59,7 +59,7 @@ kalustra_vst3_change("view: onSize takes a constrained size" [==[
                     component->setSize (rect.getWidth(), rect.getHeight());
 ]==])
 
-kalustra_vst3_change("view: checkSizeConstraint without overflow, shared with onSize" [==[
+kalustra_vst3_change("editor view: checkSizeConstraint without overflow, shared with onSize" [==[
         tresult PLUGIN_API checkSizeConstraint (ViewRect* rectToCheck) override
         {
             if (rectToCheck != nullptr && component != nullptr)
@@ -268,7 +268,7 @@ kalustra_vst3_change("view: checkSizeConstraint without overflow, shared with on
         static constexpr int maxUnconstrainedSize = 16384;
 ]==])
 
-kalustra_vst3_change("view: content scale factors within a range a screen uses" [==[
+kalustra_vst3_change("editor view: content scale factors within a range a screen uses" [==[
         tresult PLUGIN_API setContentScaleFactor ([[maybe_unused]] const Steinberg::IPlugViewContentScaleSupport::ScaleFactor factor) override
         {
            #if ! JUCE_MAC
@@ -288,7 +288,7 @@ kalustra_vst3_change("view: content scale factors within a range a screen uses" 
             const auto scaleToApply = [&]
 ]==])
 
-kalustra_vst3_change("view: setContentScaleFactor applies the limited factor" [==[
+kalustra_vst3_change("editor view: setContentScaleFactor applies the limited factor" [==[
                 return factor;
                #endif
             }();
@@ -313,7 +313,7 @@ kalustra_vst3_change("view: setContentScaleFactor applies the limited factor" [=
             return kResultTrue;
 ]==])
 
-kalustra_vst3_change("view: host pixels are the editor's size times the scale, rounded" [==[
+kalustra_vst3_change("editor view: host pixels are the editor's size times the scale, rounded" [==[
             juce::Rectangle<int> getSizeToContainChild()
             {
                 if (pluginEditor != nullptr)
@@ -335,7 +335,7 @@ kalustra_vst3_change("view: host pixels are the editor's size times the scale, r
             }
 ]==])
 
-kalustra_vst3_change("view: a scale change keeps the editor's own size" [==[
+kalustra_vst3_change("editor view: a scale change keeps the editor's own size" [==[
             void setEditorScaleFactor (float scale)
             {
                 if (pluginEditor != nullptr)

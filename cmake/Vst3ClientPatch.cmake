@@ -14,7 +14,7 @@
 #   - the block size the framework and the processor are prepared for is capped, so memory stays
 #     bounded whatever maximum the host announces; bad sample rates are refused;
 #   - no exception leaves a host call;
-#   - activation, preparation and bus changes never overlap processing.
+#   - activation, preparation and bus changes never overlap processing;
 #   - the editor view takes only sizes and scale factors within the editor's limits
 #     (cmake/Vst3ClientEditorSize.cmake).
 
@@ -657,7 +657,8 @@ kalustra_vst3_change("members of the guards" [==[
     BlockPieces<double> doublePieces;
 ]==])
 
-include(cmake/Vst3ClientEditorSize.cmake)
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorLifetime.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorSize.cmake")
 
 #---------------------------------------------------------------------------------------------------
 # Written only when changed, so a reconfigure does not rebuild every bundle.
