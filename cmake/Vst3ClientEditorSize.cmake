@@ -8,7 +8,7 @@
 #     nothing changes) and limits the others to 0.25 to 8.
 #   - A scale change keeps the editor's own size, and host pixels are the editor's size times the
 #     scale rounded to the nearest pixel: going back to a factor gives back the same size.
-#   - No exception leaves onSize or setContentScaleFactor.
+#   - No exception leaves onSize, checkSizeConstraint or setContentScaleFactor.
 
 kalustra_vst3_change("editor view: onSize takes a constrained size" [==[
         tresult PLUGIN_API onSize (ViewRect* newSize) override
@@ -157,14 +157,21 @@ kalustra_vst3_change("editor view: checkSizeConstraint without overflow, shared 
             // coordinates.
             if (rectToCheck != nullptr && component != nullptr && component->pluginEditor != nullptr)
             {
-                const auto hostSize = getHostSize (getConstrainedEditorSize (*rectToCheck));
-                const auto limit = std::numeric_limits<Steinberg::int32>::max();
+                try
+                {
+                    const auto hostSize = getHostSize (getConstrainedEditorSize (*rectToCheck));
+                    const auto limit = std::numeric_limits<Steinberg::int32>::max();
 
-                rectToCheck->left   = jmin (rectToCheck->left, limit - hostSize.right);
-                rectToCheck->top    = jmin (rectToCheck->top,  limit - hostSize.bottom);
-                rectToCheck->right  = rectToCheck->left + hostSize.right;
-                rectToCheck->bottom = rectToCheck->top  + hostSize.bottom;
-                return kResultTrue;
+                    rectToCheck->left   = jmin (rectToCheck->left, limit - hostSize.right);
+                    rectToCheck->top    = jmin (rectToCheck->top,  limit - hostSize.bottom);
+                    rectToCheck->right  = rectToCheck->left + hostSize.right;
+                    rectToCheck->bottom = rectToCheck->top  + hostSize.bottom;
+                    return kResultTrue;
+                }
+                catch (...)
+                {
+                    return kInternalError;
+                }
             }
 
             if (rectToCheck != nullptr && component != nullptr)
