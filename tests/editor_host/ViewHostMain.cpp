@@ -9,8 +9,9 @@
 
 std::vector<rawvst3::Module*>& viewhost::modules()
 {
-    static std::vector<rawvst3::Module*> opened;
-    return opened;
+    // Never destroyed, like the modules it holds (see main).
+    static auto* opened = new std::vector<rawvst3::Module*>();
+    return *opened;
 }
 
 int main (int argc, char** argv)
