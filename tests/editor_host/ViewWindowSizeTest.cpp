@@ -22,6 +22,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -86,6 +87,33 @@ namespace
         return embeddedWindowSize (parent);
     }
 
+    std::pair<int, int> viewSize (IPlugView& view)
+    {
+        ViewRect rect {};
+        EXPECT_EQ (view.getSize (&rect), kResultTrue);
+        return { rect.right - rect.left, rect.bottom - rect.top };
+    }
+
+    /** The parent window's picture once two in a row, 100 ms apart, are the same (the editor has
+        finished painting), or the last one after about two seconds. */
+    std::vector<std::uint32_t> settledPicture (const ParentWindow& parent)
+    {
+        auto picture = parent.picture();
+
+        for (int round = 0; round < 20; ++round)
+        {
+            RunLoop::pump (100);
+            auto next = parent.picture();
+
+            if (next == picture)
+                break;
+
+            picture = std::move (next);
+        }
+
+        return picture;
+    }
+
     struct WindowLimits
     {
         int width, height, maxWidth, maxHeight;
@@ -126,7 +154,7 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
         const std::pair<int, int> usual { limits.width, limits.height };
         const std::pair<int, int> largest { limits.maxWidth, limits.maxHeight };
         ASSERT_EQ (settledSize (*open.parent, usual), usual);
-        const auto picture = open.parent->picture();
+        const auto picture = settledPicture (*open.parent);
         ASSERT_FALSE (picture.empty());
 
         ViewRect maximal { 0, 0, limits.maxWidth, limits.maxHeight };
@@ -142,7 +170,9 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
         {
             SCOPED_TRACE ("onSize " + std::to_string (request.right) + " x " + std::to_string (request.bottom));
             ASSERT_EQ (open.view->onSize (&request), kResultTrue);
-            const auto [w, h] = settledSize (*open.parent, largest);
+            const auto reported = viewSize (*open.view);
+            const auto [w, h] = settledSize (*open.parent, reported);
+            EXPECT_EQ (std::make_pair (w, h), reported) << "the window is not the size the view reports";
             EXPECT_GE (w, 1);
             EXPECT_GE (h, 1);
             EXPECT_LE (w, limits.maxWidth);
@@ -167,7 +197,9 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
             SCOPED_TRACE ("factor " + std::to_string (factor));
             scale->setContentScaleFactor (factor);
             const std::pair<double, double> expected { limits.width * applied, limits.height * applied };
-            const auto size = settledSize (*open.parent, { (int) std::lround (expected.first), (int) std::lround (expected.second) });
+            const auto reported = viewSize (*open.view);
+            const auto size = settledSize (*open.parent, reported);
+            EXPECT_EQ (size, reported) << "the window is not the size the view reports";
             EXPECT_TRUE (within (size, expected, 1.0)) << size.first << " x " << size.second;
         }
 
@@ -175,7 +207,7 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
         EXPECT_EQ (open.parent->size(), usual);
 
         if (limits.stillWithoutAudio)
-            EXPECT_TRUE (open.parent->picture() == picture) << "the picture at factor 1 changed";
+            EXPECT_TRUE (settledPicture (*open.parent) == picture) << "the picture at factor 1 changed";
 
         scale->release();
         closeView (open, CloseOrder::removedFirst);
