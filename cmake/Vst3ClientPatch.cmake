@@ -17,7 +17,11 @@
 #   - activation, preparation and bus changes never overlap processing;
 #   - a state the processor ignores changes nothing, the trailer's bypass included, and setState
 #     answers kResultFalse for it;
-#   - a non-finite parameter value from the host is ignored.
+#   - a non-finite parameter value from the host is ignored;
+#   - the editor view keeps its own run-loop registration and never shares an editor with another
+#     view (cmake/Vst3ClientEditorLifetime.cmake);
+#   - the editor view takes only sizes and scale factors within the editor's limits
+#     (cmake/Vst3ClientEditorSize.cmake).
 
 get_target_property(kalustra_juce_modules_dir juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(kalustra_vst3_client_dir "${kalustra_juce_modules_dir}/juce_audio_plugin_client")
@@ -745,8 +749,6 @@ kalustra_vst3_change("members of the guards" [==[
     BlockPieces<double> doublePieces;
 ]==])
 
-include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorLifetime.cmake")
-
 #---------------------------------------------------------------------------------------------------
 kalustra_vst3_change("parameters: non-finite values from the host's blocks are ignored" [==[
                 if (const auto change = getPointFromQueue (paramQueue, numPoints - 1))
@@ -812,6 +814,10 @@ kalustra_vst3_change("parameters: setParamNormalized refuses non-finite values" 
     tresult PLUGIN_API setComponentState (IBStream* stream) override
     {
 ]==])
+
+# The editor view's changes.
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorLifetime.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ClientEditorSize.cmake")
 
 #---------------------------------------------------------------------------------------------------
 # Written only when changed, so a reconfigure does not rebuild every bundle.
