@@ -57,21 +57,6 @@ namespace
         return size;
     }
 
-    long long residentBytes()
-    {
-        long long pages = 0, resident = 0;
-
-        if (auto* file = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (file, "%lld %lld", &pages, &resident) != 2)
-                resident = 0;
-
-            std::fclose (file);
-        }
-
-        return resident * sysconf (_SC_PAGESIZE);
-    }
-
     /** Serves the loops until the editor's window has the given size (or about two seconds passed). */
     std::pair<int, int> settledSize (const ParentWindow& parent, std::pair<int, int> expected)
     {
@@ -160,7 +145,7 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
         ViewRect maximal { 0, 0, limits.maxWidth, limits.maxHeight };
         ASSERT_EQ (open.view->onSize (&maximal), kResultTrue);
         EXPECT_EQ (settledSize (*open.parent, largest), largest);
-        const auto residentAtLargest = residentBytes();
+        const auto residentAtLargest = rawvst3::residentBytes();
 
         constexpr auto intMax = std::numeric_limits<int32>::max();
         const ViewRect requests[] { { 0, 0, 7680, 4320 }, { 0, 0, 65536, 65536 }, { 0, 0, intMax, intMax },
@@ -178,7 +163,7 @@ TEST (ViewWindowSize, StaysWithinTheEditorsLimitsAndComesBackTheSame)
             EXPECT_LE (w, limits.maxWidth);
             EXPECT_LE (h, limits.maxHeight);
            #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
-            EXPECT_LT (residentBytes() - residentAtLargest, 48ll << 20) << "resident memory grew beyond the largest editor's";
+            EXPECT_LT (rawvst3::residentBytes() - residentAtLargest, 48ll << 20) << "resident memory grew beyond the largest editor's";
            #endif
         }
 

@@ -57,22 +57,6 @@ namespace
              + std::to_string (r.right) + ", " + std::to_string (r.bottom) + ")";
     }
 
-    /** Resident memory of this process in bytes. */
-    long long residentBytes()
-    {
-        long long pages = 0, resident = 0;
-
-        if (auto* file = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (file, "%lld %lld", &pages, &resident) != 2)
-                resident = 0;
-
-            std::fclose (file);
-        }
-
-        return resident * sysconf (_SC_PAGESIZE);
-    }
-
     /** A host frame that answers resizeView as hosts do: it resizes its window (here: nothing) and
         hands the view the new size with onSize. */
     class ResizingFrame final : public IPlugFrame
@@ -206,7 +190,7 @@ TEST_P (ViewSizeFromHost, TakesOnlySizesWithinTheEditorsLimits)
     // The largest size the editor allows, as a reference for memory.
     ViewRect largest { 0, 0, edition.maxWidth, edition.maxHeight };
     ASSERT_EQ (open.view->onSize (&largest), kResultTrue);
-    const auto residentAtLargest = residentBytes();
+    const auto residentAtLargest = rawvst3::residentBytes();
 
     auto requested = request.rect;
     ASSERT_EQ (open.view->onSize (&requested), kResultTrue) << describe (request.rect);
@@ -224,7 +208,7 @@ TEST_P (ViewSizeFromHost, TakesOnlySizesWithinTheEditorsLimits)
 
    #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
     // The sanitizers keep freed memory in quarantine, so resident memory says nothing there.
-    EXPECT_LT (residentBytes() - residentAtLargest, 48ll << 20) << "resident memory grew beyond the largest editor's";
+    EXPECT_LT (rawvst3::residentBytes() - residentAtLargest, 48ll << 20) << "resident memory grew beyond the largest editor's";
    #else
     (void) residentAtLargest;
    #endif

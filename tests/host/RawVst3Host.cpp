@@ -1,9 +1,11 @@
 #include "RawVst3Host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <limits>
+#include <unistd.h>
 
 namespace rawvst3
 {
@@ -47,6 +49,21 @@ std::string toAscii (const Vst::TChar* text)
         result += *text < 128 ? (char) *text : '?';
 
     return result;
+}
+
+long long residentBytes()
+{
+    long long pages = 0, resident = 0;
+
+    if (auto* file = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (file, "%lld %lld", &pages, &resident) != 2)
+            resident = 0;
+
+        std::fclose (file);
+    }
+
+    return resident * sysconf (_SC_PAGESIZE);
 }
 
 //==============================================================================

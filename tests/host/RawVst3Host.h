@@ -259,4 +259,7 @@ private:
 
 /** UTF-16 text of the SDK as plain ASCII (titles and names of this plug-in are ASCII). */
 std::string toAscii (const Steinberg::Vst::TChar* text);
+
+/** Resident memory of this process in bytes (/proc/self/statm), 0 when it cannot be read. */
+long long residentBytes();
 } // namespace rawvst3
