@@ -13,13 +13,6 @@ namespace
     constexpr int blockSize = 512;
     constexpr double fadeSeconds = 0.025;
 
-    void setPlain (juce::AudioPluginInstance& plugin, const char* id, const char* value)
-    {
-        auto* parameter = kalustra::host::findParameter (plugin, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        kalustra::host::setFromPlainText (*parameter, value);
-    }
-
     bool isEdition (const HostedEdition& edition, const HostedEdition& other)
     {
         return juce::String (edition.pluginCode) == other.pluginCode;

@@ -46,6 +46,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadEdition (const HostedEdition& edi
     return plugin;
 }
 
+void setPlain (juce::AudioPluginInstance& plugin, const char* id, const juce::String& value)
+{
+    auto* parameter = kalustra::host::findParameter (plugin, id);
+    ASSERT_NE (parameter, nullptr) << id;
+    kalustra::host::setFromPlainText (*parameter, value);
+}
+
 void processWithChanges (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize,
                          const std::function<void (int block)>& beforeBlock)
 {

@@ -43,6 +43,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadEdition (const HostedEdition& edi
         GTEST_SKIP() << (edition).name << " is not built in this tree";                     \
     ASSERT_NE (variable, nullptr) << "cannot load " << (edition).bundlePath
 
+/** Sets the parameter with this ID to a value in its own units (as text, e.g. "on" or "-6"), as a
+    host's generic editor does; fails the test when the plug-in has no such parameter. */
+void setPlain (juce::AudioPluginInstance& plugin, const char* id, const juce::String& value);
+
 /** Runs `audio` through the prepared plug-in in place, in host blocks of `blockSize` samples.
     Before block k (counted from 0) `beforeBlock (k)` may change parameters or load a state, as a
     host does between two processing calls: host parameter edits reach the plug-in with the next

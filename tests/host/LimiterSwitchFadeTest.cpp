@@ -39,13 +39,6 @@ namespace
     constexpr double smallestAllowance = 0.6;    // dB, where a quarter of the whole change is less
     constexpr int switchWindow = windowsBefore;  // the first window after the switch
 
-    void setPlain (juce::AudioPluginInstance& plugin, const char* id, const juce::String& value)
-    {
-        auto* parameter = kalustra::host::findParameter (plugin, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        kalustra::host::setFromPlainText (*parameter, value);
-    }
-
     void setLimiter (juce::AudioPluginInstance& plugin, bool on)
     {
         setPlain (plugin, "limiter_enabled", on ? "on" : "off");

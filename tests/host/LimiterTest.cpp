@@ -7,16 +7,6 @@
 
 #include <cmath>
 
-namespace
-{
-    void setPlain (juce::AudioPluginInstance& plugin, const char* id, const char* value)
-    {
-        auto* parameter = kalustra::host::findParameter (plugin, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        kalustra::host::setFromPlainText (*parameter, value);
-    }
-}
-
 TEST (HostLimiter, DrumsTwelveDecibelsHotNeverPassTheCeiling)
 {
     KALUSTRA_LOAD_OR_SKIP (plugin, fullEdition(), 48000.0, 512);

@@ -12,13 +12,6 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
-    void setPlain (juce::AudioPluginInstance& plugin, const char* id, const juce::String& value)
-    {
-        auto* parameter = kalustra::host::findParameter (plugin, id);
-        ASSERT_NE (parameter, nullptr) << id;
-        kalustra::host::setFromPlainText (*parameter, value);
-    }
-
     /** Input and output gain, limiter switch and threshold, in the parameters' own units. */
     struct GainsAndLimiter
     {
