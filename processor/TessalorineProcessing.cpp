@@ -36,8 +36,9 @@ std::unique_ptr<juce::dsp::Oversampling<float>> Tessalorine::makeOversampler (si
 int Tessalorine::oversamplerLatency()
 {
     // The filters' design does not depend on the rate, the channels or the block size, so neither
-    // does the latency: the smallest oversampler tells it.
-    return juce::roundToInt (makeOversampler (1, 1)->getLatencyInSamples());
+    // does the latency: the smallest oversampler tells it, once for every instance.
+    static const int latency = juce::roundToInt (makeOversampler (1, 1)->getLatencyInSamples());
+    return latency;
 }
 
 //==============================================================================
