@@ -16,15 +16,13 @@
 
 #include "processor/StateDocument.h"
 #include "processor/Tessalorine.h"
+#include "tests/support/Watchdog.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <random>
-#include <thread>
 
 namespace
 {
@@ -114,55 +112,8 @@ namespace
             && juce::CharPointer_UTF8::isValidString (text, (int) announced);
     }
 
-    /** Ends the program, naming the blob, when one blob takes longer than `limit` to apply. */
-    class Watchdog
-    {
-    public:
-        explicit Watchdog (std::chrono::seconds limitIn) : limit (limitIn), thread ([this] { watch(); }) {}
-
-        ~Watchdog()
-        {
-            stopping = true;
-            thread.join();
-        }
-
-        void arm (const std::string& description)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            current = description;
-            started = std::chrono::steady_clock::now();
-            armed = true;
-        }
-
-        void disarm() { const std::lock_guard<std::mutex> lock (mutex); armed = false; }
-
-    private:
-        void watch()
-        {
-            while (! stopping)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                const std::lock_guard<std::mutex> lock (mutex);
-
-                if (armed && std::chrono::steady_clock::now() - started > limit)
-                {
-                    std::cerr << "state_fuzz: a blob took more than " << limit.count() << " s to apply: " << current << std::endl;
-                    std::abort();
-                }
-            }
-        }
-
-        std::chrono::seconds limit;
-        std::mutex mutex;
-        std::string current;
-        std::chrono::steady_clock::time_point started;
-        bool armed = false;
-        std::atomic<bool> stopping { false };
-        std::thread thread;
-    };
-
     // Generous enough for the AddressSanitizer build and a busy machine: a blob takes milliseconds.
-    Watchdog* watchdog = nullptr;
+    kalustra::test::Watchdog* watchdog = nullptr;
 
     /** True when the processor must ignore the blob: it is cut short or not valid UTF-8, it does
         not parse as the framework's binary XML, its root tag is not exactly this edition's state
@@ -657,7 +608,7 @@ int main (int argc, char** argv)
         }
     }
 
-    Watchdog guard (std::chrono::seconds (10));
+    kalustra::test::Watchdog guard (std::chrono::seconds (10));
     watchdog = &guard;
     const auto result = RUN_ALL_TESTS();
     watchdog = nullptr;

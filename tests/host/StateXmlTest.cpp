@@ -1,8 +1,8 @@
 // Hostile and malformed XML in saved states, through IComponent::setState of the built Attack and
-// full-edition bundles. Each state is loaded in a forked child of this program under a time limit,
-// so a crash or a hang inside the plug-in is reported as such instead of taking the test program
-// down or blocking it. A state that is not the plain shape the plug-in writes must leave every
-// parameter as it was; the others may load, with valid values.
+// full-edition bundles. Each state is loaded under a watchdog: a hang inside the plug-in ends the
+// program with the state named instead of blocking it, and a crash ends it too. A state that is not
+// the plain shape the plug-in writes must leave every parameter as it was; the others may load, with
+// valid values.
 //
 // KALUSTRA_ATTACK_BUNDLE and KALUSTRA_FULL_BUNDLE, when set, name other bundles to load (e.g. an
 // earlier build's, to see what these states do there).
@@ -10,15 +10,10 @@
 #include "RawHostFixture.h"
 
 #include "processor/StateDocument.h"
+#include "tests/support/Watchdog.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -52,8 +47,9 @@ namespace
     #endif
 
     //==============================================================================
-    /** What became of a state loaded in a child process. */
-    enum class Outcome { unchanged, loaded, invalidValues, crashed, hung };
+    /** What became of a state. A crash ends the test program, and a hang ends it too, through the
+        watchdog: either fails the run. */
+    enum class Outcome { unchanged, loaded, invalidValues };
 
     const char* describe (Outcome outcome)
     {
@@ -62,73 +58,36 @@ namespace
             case Outcome::unchanged:     return "ignored, nothing changed";
             case Outcome::loaded:        return "loaded";
             case Outcome::invalidValues: return "loaded values outside 0..1";
-            case Outcome::crashed:       return "crashed";
-            case Outcome::hung:          return "hung";
         }
 
         return "?";
     }
 
-    constexpr int exitUnchanged = 40, exitLoaded = 41, exitInvalid = 42;
-
-    /** Hands `state` to `plugin` in a forked child, which ends within `seconds` or is killed. The
-        plug-in instance in this process is not touched. */
-    Outcome loadInChild (rawvst3::Instance& plugin, const Bytes& state, unsigned seconds)
+    /** Hands `state` to `plugin` under `watchdog` (the program ends when it takes too long) and
+        tells what it did. A state that loaded is undone with `pristine`, so that every state meets
+        the same values. */
+    Outcome load (rawvst3::Instance& plugin, const Bytes& state, const Bytes& pristine,
+                  kalustra::test::Watchdog& watchdog, const std::string& description)
     {
         const auto valuesBefore = plugin.normalisedValues();
         const auto stateBefore = plugin.getState();
 
-        std::cout.flush();
-        std::cerr.flush();
-        const auto child = fork();
+        watchdog.arm (description);
+        plugin.setState (state);
+        watchdog.disarm();
 
-        if (child < 0)
-            return Outcome::crashed;
+        const auto values = plugin.normalisedValues();
 
-        if (child == 0)
-        {
-            alarm (seconds);
+        if (values == valuesBefore && plugin.getState() == stateBefore)
+            return Outcome::unchanged;
 
-            // Outside AddressSanitizer (which reserves terabytes of address space), an expansion
-            // that eats the memory ends the child instead of the machine's other work.
-            if (! underAddressSanitizer)
-            {
-                const rlimit memory { 4ull << 30, 4ull << 30 };
-                setrlimit (RLIMIT_AS, &memory);
-            }
+        plugin.setState (pristine);
 
-            plugin.setState (state);
-            const auto values = plugin.normalisedValues();
+        for (auto value : values)
+            if (! (std::isfinite (value) && value >= 0.0 && value <= 1.0))
+                return Outcome::invalidValues;
 
-            if (values == valuesBefore && plugin.getState() == stateBefore)
-                _exit (exitUnchanged);
-
-            for (auto value : values)
-                if (! (std::isfinite (value) && value >= 0.0 && value <= 1.0))
-                    _exit (exitInvalid);
-
-            _exit (exitLoaded);
-        }
-
-        int status = 0;
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-
-        if (WIFSIGNALED (status))
-        {
-            if (WTERMSIG (status) == SIGALRM)
-                return Outcome::hung;
-
-            std::cout << "  (the child ended with " << strsignal (WTERMSIG (status)) << ")\n";
-            return Outcome::crashed;
-        }
-
-        switch (WIFEXITED (status) ? WEXITSTATUS (status) : -1)
-        {
-            case exitUnchanged: return Outcome::unchanged;
-            case exitLoaded:    return Outcome::loaded;
-            case exitInvalid:   return Outcome::invalidValues;
-            default:            return Outcome::crashed; // AddressSanitizer's report ends the child with 1
-        }
+        return Outcome::loaded;
     }
 
     //==============================================================================
@@ -239,10 +198,13 @@ TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
         { "comment", wrap (document ("<!--" + param + "-->" + param)) },
     };
 
+    const auto pristine = plugin->getState();
+    kalustra::test::Watchdog watchdog (std::chrono::seconds (underAddressSanitizer ? 30 : 10));
+
     for (const auto& row : rows)
     {
         const auto start = std::chrono::steady_clock::now();
-        const auto outcome = loadInChild (*plugin, row.state, underAddressSanitizer ? 30 : 10);
+        const auto outcome = load (*plugin, row.state, pristine, watchdog, row.name + std::string (": ") + hex (row.state));
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         std::cout << "  " << row.name << ": " << describe (outcome) << " (" << seconds << " s)\n";
@@ -259,7 +221,7 @@ TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
     for (const auto& row : plainRows)
     {
         const auto start = std::chrono::steady_clock::now();
-        const auto outcome = loadInChild (*plugin, row.state, underAddressSanitizer ? 30 : 10);
+        const auto outcome = load (*plugin, row.state, pristine, watchdog, row.name + std::string (": ") + hex (row.state));
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         std::cout << "  " << row.name << ": " << describe (outcome) << " (" << seconds << " s)\n";
@@ -435,13 +397,16 @@ namespace
 
         StructureMutator mutator (seed);
         const auto count = mutationCount();
-        int counts[5] {}, failures = 0;
+        int counts[3] {}, failures = 0;
+        const auto pristine = plugin->getState();
+        kalustra::test::Watchdog watchdog (std::chrono::seconds (underAddressSanitizer ? 20 : 5));
 
         for (int i = 0; i < count; ++i)
         {
             const auto text = mutator.mutate (saved.text);
             const auto state = saved.with (text);
-            const auto outcome = loadInChild (*plugin, state, underAddressSanitizer ? 20 : 5);
+            const auto outcome = load (*plugin, state, pristine, watchdog,
+                                       "mutation " + std::to_string (i) + ", seed " + std::to_string (seed) + ": " + text.substr (0, 600));
             ++counts[(int) outcome];
 
             // A text of the plain shape may load; any other must change nothing.
@@ -454,8 +419,7 @@ namespace
         }
 
         std::cout << "  " << count << " mutated states, seed " << seed << ": " << counts[(int) Outcome::unchanged] << " ignored, "
-                  << counts[(int) Outcome::loaded] << " loaded, " << counts[(int) Outcome::invalidValues] << " with invalid values, "
-                  << counts[(int) Outcome::crashed] << " crashed, " << counts[(int) Outcome::hung] << " hung\n";
+                  << counts[(int) Outcome::loaded] << " loaded, " << counts[(int) Outcome::invalidValues] << " with invalid values\n";
         EXPECT_EQ (failures, 0);
         EXPECT_GT (counts[(int) Outcome::loaded], 0) << "no mutation reached the restore";
     }
