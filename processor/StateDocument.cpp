@@ -84,7 +84,8 @@ namespace
             return text.substr (start, position - start);
         }
 
-        /** A quoted attribute value: no markup, references as listed in the header, valid UTF-8. */
+        /** A quoted attribute value: no markup, references as listed in the header, valid UTF-8,
+            at most maxValueBytes between the quotes. */
         bool attributeValue() noexcept
         {
             const auto quote = peek();
@@ -93,8 +94,9 @@ namespace
                 return false;
 
             ++position;
+            const auto start = position;
 
-            while (! atEnd())
+            while (! atEnd() && position - start <= maxValueBytes)
             {
                 const auto c = peek();
 
@@ -129,37 +131,57 @@ namespace
             return false;
         }
 
-        /** The attributes of a start tag and its end: "/>" (sets `empty`) or ">". */
-        bool restOfStartTag (bool& empty) noexcept
+        /** The attributes of the root's start tag and its end: "/>" (sets `empty`) or ">". Any
+            names, each once, at most maxRootAttributes of them. */
+        bool restOfRootStartTag (bool& empty) noexcept
         {
-            for (int attributes = 0;; ++attributes)
+            std::string_view names[maxRootAttributes];
+
+            for (int count = 0;; ++count)
             {
-                const auto spaced = skipSpace();
+                std::string_view key;
 
-                if (skip ("/>"))
-                {
-                    empty = true;
+                if (! nextAttribute (empty, key))
+                    return false;
+
+                if (key.empty())
                     return true;
-                }
 
-                if (skip (">"))
-                {
-                    empty = false;
+                if (count >= maxRootAttributes)
+                    return false;
+
+                for (int i = 0; i < count; ++i)
+                    if (names[i] == key)
+                        return false;
+
+                names[count] = key;
+            }
+        }
+
+        /** The attributes of a PARAM start tag and its end: "id" and "value", each at most once. */
+        bool restOfParamStartTag (bool& empty) noexcept
+        {
+            bool seenId = false, seenValue = false;
+
+            for (;;)
+            {
+                std::string_view key;
+
+                if (! nextAttribute (empty, key))
+                    return false;
+
+                if (key.empty())
                     return true;
-                }
 
-                if (! spaced || attributes >= maxAttributesPerElement || name().empty())
+                if (key != "id" && key != "value")
                     return false;
 
-                skipSpace();
+                auto& seen = key == "id" ? seenId : seenValue;
 
-                if (! skip ("="))
+                if (seen)
                     return false;
 
-                skipSpace();
-
-                if (! attributeValue())
-                    return false;
+                seen = true;
             }
         }
 
@@ -223,6 +245,42 @@ namespace
         }
 
     private:
+        /** In a start tag: either its end, "/>" (sets `empty`) or ">", leaving `key` empty, or one
+            more attribute, name = "value", with `key` its name. False when neither is there. */
+        bool nextAttribute (bool& empty, std::string_view& key) noexcept
+        {
+            const auto spaced = skipSpace();
+            key = {};
+
+            if (skip ("/>"))
+            {
+                empty = true;
+                return true;
+            }
+
+            if (skip (">"))
+            {
+                empty = false;
+                return true;
+            }
+
+            if (! spaced)
+                return false;
+
+            key = name();
+
+            if (key.empty())
+                return false;
+
+            skipSpace();
+
+            if (! skip ("="))
+                return false;
+
+            skipSpace();
+            return attributeValue();
+        }
+
         static bool equalsIgnoringCase (std::string_view a, std::string_view lowerCase) noexcept
         {
             if (a.size() != lowerCase.size())
@@ -326,7 +384,7 @@ bool isPlainStateDocument (std::string_view text) noexcept
     const auto root = scanner.name();
     bool empty = false;
 
-    if (root.empty() || ! scanner.restOfStartTag (empty))
+    if (root.empty() || ! scanner.restOfRootStartTag (empty))
         return false;
 
     if (! empty)
@@ -349,7 +407,7 @@ bool isPlainStateDocument (std::string_view text) noexcept
 
             bool childEmpty = false;
 
-            if (! scanner.restOfStartTag (childEmpty))
+            if (! scanner.restOfParamStartTag (childEmpty))
                 return false;
 
             if (! childEmpty)

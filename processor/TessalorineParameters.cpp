@@ -2,6 +2,8 @@
 #include "StateDocument.h"
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,62 @@ namespace
 
         return true;
     }
+
+    // Characters the framework's XML writer puts back as they stand: a value made of them alone,
+    // as every value the plug-in writes is, saves exactly as it was read.
+    bool savesAsRead (const juce::String& value)
+    {
+        for (auto c : value)
+            if (! (juce::CharacterFunctions::isLetterOrDigit (c) && c < 0x80) && c != '.' && c != '+' && c != '-')
+                return false;
+
+        return true;
+    }
+
+    /** What a state restores: for each of this edition's parameters its last PARAM element (the
+        one the parameter tree takes), in the order of the text, with its "id" and "value".
+
+        Whatever else the text holds, attributes of the root and PARAMs with ids this edition does
+        not have, sets no parameter and is left out, and so is a value's text around its number
+        (" 0.5", "0.5x"; the value is the number it reads as, at float precision, as the parameter
+        takes it). The next save then writes the plug-in's own shape with the same values, within
+        the bounds of the state check, so that it loads again as it was: the tree would otherwise
+        carry every unknown element into each save, with the parameters' own added, and the
+        writer's escapes can make a value's text several times longer than it was read. */
+    juce::ValueTree restorableState (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        std::vector<const juce::XmlElement*> elements;
+        std::map<juce::String, size_t> lastOfId;
+
+        for (auto* child : root.getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+
+            if (child->hasAttribute ("id") && parameters.getParameter (id) != nullptr)
+            {
+                lastOfId[id] = elements.size();
+                elements.push_back (child);
+            }
+        }
+
+        juce::ValueTree state (parameters.state.getType());
+
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            if (lastOfId[elements[i]->getStringAttribute ("id")] != i)
+                continue;
+
+            auto parameter = juce::ValueTree::fromXml (*elements[i]);
+            const auto value = elements[i]->getStringAttribute ("value");
+
+            if (elements[i]->hasAttribute ("value") && ! savesAsRead (value))
+                parameter.setProperty ("value", (double) (float) value.getDoubleValue(), nullptr);
+
+            state.appendChild (parameter, nullptr);
+        }
+
+        return state;
+    }
 }
 
 void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
@@ -138,7 +196,7 @@ void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || xml->getTagName() != parameters.state.getType().toString() || ! allValuesFinite (*xml))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (restorableState (*xml, parameters));
     stateTaken = true;
 
     // The framework moves a parameter only when its restored plain value differs from the present

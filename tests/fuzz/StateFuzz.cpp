@@ -1,10 +1,12 @@
 // Bad saved-state input: Tessalorine::setStateInformation given empty, truncated, random, oversized,
 // wrong-root and mutated blobs of every edition, the XML's structure mutated too (tags, quotes,
-// instructions and entities inserted, elements duplicated or nested, ids lengthened). Whatever the
-// blob, nothing throws, no blob takes longer than a few seconds (a watchdog ends the program with
-// the blob when one does), every parameter stays finite and within its range, and a blob that is
-// not the plain shape the plug-in writes, does not parse or carries another root tag changes no
-// parameter. Leaks are left to the AddressSanitizer build, which runs this program too.
+// instructions and entities inserted, elements duplicated or nested, ids lengthened, attributes
+// given twice). Whatever the blob, nothing throws, no blob takes longer than a few seconds (a
+// watchdog ends the program with the blob when one does), every parameter stays finite and within
+// its range, and a blob that is not the plain shape the plug-in writes, does not parse or carries
+// another root tag changes no parameter. A blob that loads saves back what it loaded: the save
+// loads into a fresh processor with the same values, and an edit after the load survives a save
+// and a reload. Leaks are left to the AddressSanitizer build, which runs this program too.
 //
 //   state_fuzz [--iterations N] [--seconds S] [--seed X] [GoogleTest flags]
 //
@@ -152,6 +154,56 @@ namespace
         return problems;
     }
 
+    std::string describeValues (const std::vector<Value>& values)
+    {
+        std::string text;
+        for (const auto& value : values)
+            text += " " + std::to_string (value.plain);
+        return text;
+    }
+
+    /** For a processor of `edition` that has just loaded a state: a save right after loads into a
+        fresh processor with the same values; then the parameter at `edit` moves (a switch to its
+        other end, any other parameter to a quarter or three quarters of its travel), and the next
+        save brings that edit into another fresh processor. Empty when so, else what went wrong. */
+    std::string roundTripProblem (Tessalorine& p, int edition, size_t edit)
+    {
+        const auto loaded = snapshot (p);
+        const auto reloadedValues = [edition] (const Blob& saved, bool& taken)
+        {
+            Tessalorine fresh (edition);
+            taken = fresh.restoreState (saved.data(), (int) saved.size());
+            return snapshot (fresh);
+        };
+
+        bool taken = false;
+        const auto reloaded = reloadedValues (saveState (p), taken);
+
+        if (! taken)
+            return "its save was ignored by a fresh processor";
+
+        if (reloaded != loaded)
+            return "its save reloads" + describeValues (reloaded) + " instead of" + describeValues (loaded);
+
+        auto* parameter = p.getParameters()[(int) (edit % (size_t) p.getParameters().size())];
+        const auto low = parameter->getValue() < 0.5f;
+        parameter->setValueNotifyingHost (parameter->getNumSteps() == 2 ? (low ? 1.0f : 0.0f) : (low ? 0.75f : 0.25f));
+        const auto edited = snapshot (p);
+
+        if (edited == loaded)
+            return "the edit did not reach the processor";
+
+        const auto afterEdit = reloadedValues (saveState (p), taken);
+
+        if (! taken)
+            return "its save after an edit was ignored by a fresh processor";
+
+        if (afterEdit != edited)
+            return "its save after an edit reloads" + describeValues (afterEdit) + " instead of" + describeValues (edited);
+
+        return {};
+    }
+
     std::string hexPrefix (const Blob& blob, size_t maxBytes = 96)
     {
         return juce::String::toHexString (blob.data(), (int) std::min (blob.size(), maxBytes), 0).toStdString()
@@ -277,11 +329,21 @@ namespace
             auto blob = corpus[pick (corpus.size())];
             const auto steps = 1 + pick (3);
             for (size_t s = 0; s < steps; ++s)
-                mutate (blob);
+            {
+                // Steps compound (an element nested thousands of times after its id grew by
+                // kilobytes); a step that would make the blob larger than any the plug-in could
+                // take by far is skipped, so that the loop spends its time loading, not copying.
+                auto mutated = blob;
+                mutate (mutated);
+                if (mutated.size() <= maxBlobBytes)
+                    blob = std::move (mutated);
+            }
             return blob;
         }
 
     private:
+        static constexpr size_t maxBlobBytes = 4u << 20;
+
         size_t pick (size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t> (0, n - 1) (rng); }
         std::uint8_t byte() { return (std::uint8_t) pick (256); }
 
@@ -357,7 +419,7 @@ namespace
 
         void mutateDocument (std::string& text)
         {
-            switch (pick (10))
+            switch (pick (11))
             {
                 case 0: case 1: case 2: // a parameter value that is not a plain in-range number
                     replaceQuoted (text, "value", oddValues[pick (oddValues.size())]);
@@ -433,6 +495,33 @@ namespace
                     }
                     break;
                 }
+                case 9: // an attribute given twice, with its value or another, on a PARAM or the root
+                {
+                    std::vector<size_t> equals;
+                    for (auto at = text.find ("=\""); at != std::string::npos; at = text.find ("=\"", at + 1))
+                        equals.push_back (at);
+
+                    if (equals.empty())
+                        break;
+
+                    const auto at = equals[pick (equals.size())];
+                    const auto nameStart = text.find_last_of (" <", at) + 1;
+                    const auto valueEnd = text.find ('"', at + 2);
+                    if (nameStart == 0 || valueEnd == std::string::npos)
+                        break;
+
+                    const auto value = pick (2) == 0 ? text.substr (at + 2, valueEnd - at - 2) : oddValues[pick (oddValues.size())];
+                    text.insert (valueEnd + 1, " " + text.substr (nameStart, at - nameStart) + "=\"" + value + "\"");
+
+                    if (pick (4) == 0)
+                    {
+                        const auto root = text.find ('<', text.find ("?>") == std::string::npos ? 0 : text.find ("?>") + 2);
+                        const auto rootEnd = root == std::string::npos ? root : text.find_first_of (" />", root + 1);
+                        if (rootEnd != std::string::npos)
+                            text.insert (rootEnd, pick (2) == 0 ? " a=\"1\"" : " a=\"1\" a=\"2\"");
+                    }
+                    break;
+                }
                 default: // a random printable character somewhere
                     if (! text.empty())
                         text[pick (text.size())] = (char) (32 + pick (95));
@@ -447,6 +536,7 @@ namespace
     /** One processor per edition with known, random parameter values to compare against. */
     struct Target
     {
+        int edition;
         std::unique_ptr<Tessalorine> processor;
         std::vector<float> baseline;
     };
@@ -458,7 +548,7 @@ namespace
 
         for (int edition = firstEdition; edition <= lastEdition; ++edition)
         {
-            Target t { std::make_unique<Tessalorine> (edition), {} };
+            Target t { edition, std::make_unique<Tessalorine> (edition), {} };
             for (int i = 0; i < t.processor->getParameters().size(); ++i)
                 t.baseline.push_back (unit (rng));
             setNormalised (*t.processor, t.baseline);
@@ -567,7 +657,11 @@ TEST (StateBadInput, MutatedStatesOfEveryEdition)
         auto& p = *target.processor;
         const auto blob = mutator.next();
         const auto ignored = mustBeIgnored (p, blob);
-        const auto problem = applyAndCheck (p, blob);
+        auto problem = applyAndCheck (p, blob);
+
+        // A blob that loads saves back what it loaded.
+        if (problem.empty() && ! ignored)
+            problem = roundTripProblem (p, target.edition, (size_t) iterations);
 
         if (! problem.empty() && ++failures <= 10)
             ADD_FAILURE() << p.getName() << ", blob " << iterations << ": " << problem

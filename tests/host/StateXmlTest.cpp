@@ -2,7 +2,8 @@
 // full-edition bundles. Each state is loaded under a watchdog: a hang inside the plug-in ends the
 // program with the state named instead of blocking it, and a crash ends it too. A state that is not
 // the plain shape the plug-in writes must leave every parameter as it was; the others may load, with
-// valid values.
+// valid values, and what loads saves back: the save loads into a fresh instance with the same
+// values, and an edit made after the load survives a save and a reload.
 //
 // KALUSTRA_ATTACK_BUNDLE and KALUSTRA_FULL_BUNDLE, when set, name other bundles to load (e.g. an
 // earlier build's, to see what these states do there).
@@ -10,21 +11,22 @@
 #include "RawHostFixture.h"
 
 #include "processor/StateDocument.h"
+#include "tests/support/StateTexts.h"
 #include "tests/support/Watchdog.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <random>
 
 using namespace Steinberg;
+using namespace kalustra::test::statetexts;
 
 namespace
 {
-    using Bytes = std::vector<std::uint8_t>;
-
     const char* bundle (const char* environmentName, const char* built)
     {
         const auto* chosen = std::getenv (environmentName);
@@ -64,10 +66,11 @@ namespace
     }
 
     /** Hands `state` to `plugin` under `watchdog` (the program ends when it takes too long) and
-        tells what it did. A state that loaded is undone with `pristine`, so that every state meets
-        the same values. */
+        tells what it did. When the state changed anything, `whileLoaded` runs before the state is
+        undone with `pristine`, so that every state meets the same values. */
     Outcome load (rawvst3::Instance& plugin, const Bytes& state, const Bytes& pristine,
-                  kalustra::test::Watchdog& watchdog, const std::string& description)
+                  kalustra::test::Watchdog& watchdog, const std::string& description,
+                  const std::function<void()>& whileLoaded = {})
     {
         const auto valuesBefore = plugin.normalisedValues();
         const auto stateBefore = plugin.getState();
@@ -81,6 +84,9 @@ namespace
         if (values == valuesBefore && plugin.getState() == stateBefore)
             return Outcome::unchanged;
 
+        if (whileLoaded)
+            whileLoaded();
+
         plugin.setState (pristine);
 
         for (auto value : values)
@@ -88,6 +94,72 @@ namespace
                 return Outcome::invalidValues;
 
         return Outcome::loaded;
+    }
+
+    std::string listed (const std::vector<double>& values)
+    {
+        std::string text;
+
+        for (auto value : values)
+            text += " " + std::to_string (value);
+
+        return text;
+    }
+
+    /** The controller shows the values as the processor holds them, as it does after every state
+        a host hands over. */
+    void showProcessorValues (rawvst3::Instance& plugin)
+    {
+        rawvst3::MemoryStream state (plugin.getState());
+        plugin.controller()->setComponentState (&state);
+    }
+
+    /** For an instance that has just taken a state: a save right after loads into a fresh
+        instance with the same values; then the host moves one parameter (the `edit`-th of those
+        it may automate, to a value away from the present one), and the next save brings that edit
+        into another fresh instance. Empty when so, else what went wrong. */
+    std::string roundTripProblem (rawvst3::Module& module, rawvst3::Instance& plugin, int edit)
+    {
+        const auto loaded = plugin.normalisedValues();
+        const auto saved = plugin.getState();
+
+        rawvst3::Instance reloaded (module);
+
+        if (reloaded.setState (saved) != kResultOk)
+            return "its save was ignored by a fresh instance";
+
+        if (reloaded.normalisedValues() != loaded)
+            return "its save reloads other values:" + listed (reloaded.normalisedValues()) + " instead of" + listed (loaded);
+
+        std::vector<int32> editable;
+
+        for (int32 i = 0; i < plugin.parameterCount(); ++i)
+            if ((plugin.parameterInfo (i).flags & Vst::ParameterInfo::kCanAutomate) != 0)
+                editable.push_back (i);
+
+        // A switch goes to its other end (an in-between value of a switch is saved as the end it
+        // reads as), any other parameter to a quarter or three quarters of its travel.
+        const auto index = editable[(size_t) edit % editable.size()];
+        const auto info = plugin.parameterInfo (index);
+        const auto title = rawvst3::toAscii (info.title);
+        const auto low = loaded[(size_t) index] < 0.5;
+        setParameters (plugin, { { title, info.stepCount == 1 ? (low ? 1.0 : 0.0) : (low ? 0.75 : 0.25) } });
+        showProcessorValues (plugin);
+        const auto edited = plugin.normalisedValues();
+
+        if (edited[(size_t) index] == loaded[(size_t) index])
+            return "the host's edit of " + title + " did not reach it";
+
+        rawvst3::Instance afterEdit (module);
+
+        if (afterEdit.setState (plugin.getState()) != kResultOk)
+            return "its save after an edit of " + title + " was ignored by a fresh instance";
+
+        if (afterEdit.normalisedValues() != edited)
+            return "its save after an edit of " + title + " reloads" + listed (afterEdit.normalisedValues())
+                 + " instead of" + listed (edited);
+
+        return {};
     }
 
     //==============================================================================
@@ -102,17 +174,6 @@ namespace
         blob.insert (blob.end(), text.begin(), text.end());
         blob.push_back (0);
         return blob;
-    }
-
-    std::string repeated (const std::string& piece, size_t times)
-    {
-        std::string text;
-        text.reserve (piece.size() * times);
-
-        for (size_t i = 0; i < times; ++i)
-            text += piece;
-
-        return text;
     }
 
     std::string hex (const Bytes& bytes, size_t maxBytes = 160)
@@ -142,11 +203,7 @@ namespace
         }
 
         setParameters (*plugin, values);
-
-        // The controller then shows the values as the processor holds them, as it does after every
-        // state a host hands over.
-        rawvst3::MemoryStream state (plugin->getState());
-        plugin->controller()->setComponentState (&state);
+        showProcessorValues (*plugin);
         return plugin;
     }
 }
@@ -211,21 +268,108 @@ TEST (StateXml, HostileStatesAreIgnoredWithoutCrashOrHang)
         EXPECT_EQ (outcome, Outcome::unchanged) << row.name << ": " << describe (outcome) << "\nstate: " << hex (row.state);
     }
 
-    // The same shape, well-formed, still loads, up to the largest counts and lengths accepted.
-    const std::vector<Row> plainRows {
-        { "well-formed", wrap (wellFormed) },
-        { "largest element count", wrap (document (repeated (param, (size_t) statedocument::maxElements - 1))) },
-        { "value of nearly 1 MiB", wrap (document (R"(<PARAM id="punch" value="0.5)" + std::string ((1u << 20) - 100, '0') + "\"/>")) },
-    };
+    // The same shape, well-formed, still loads.
+    EXPECT_EQ (load (*plugin, wrap (wellFormed), pristine, watchdog, "well-formed"), Outcome::loaded);
+}
 
-    for (const auto& row : plainRows)
+namespace
+{
+    /** Loads each text of `shapes` in the framing of `plugin`'s own state and checks that it is
+        taken (and saves back, see roundTripProblem) or, when `taken` is false, ignored. */
+    void loadEach (rawvst3::Module& module, rawvst3::Instance& plugin, const std::vector<Text>& shapes, bool taken,
+                   kalustra::test::Watchdog& watchdog)
     {
-        const auto start = std::chrono::steady_clock::now();
-        const auto outcome = load (*plugin, row.state, pristine, watchdog, row.name + std::string (": ") + hex (row.state));
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto pristine = plugin.getState();
+        const auto framing = SavedState::of (pristine);
+        int edit = 0;
 
-        std::cout << "  " << row.name << ": " << describe (outcome) << " (" << seconds << " s)\n";
-        EXPECT_EQ (outcome, Outcome::loaded) << row.name;
+        for (const auto& shape : shapes)
+        {
+            SCOPED_TRACE (shape.name);
+            const auto state = framing.with (shape.text);
+            std::string problem;
+
+            const auto outcome = load (plugin, state, pristine, watchdog, shape.name + ": " + hex (state), [&]
+            {
+                problem = roundTripProblem (module, plugin, edit++);
+            });
+
+            // The host's answer, from a second load of the same state.
+            const auto answer = plugin.setState (state);
+            plugin.setState (pristine);
+
+            EXPECT_EQ (outcome, taken ? Outcome::loaded : Outcome::unchanged) << describe (outcome);
+            EXPECT_EQ (answer, taken ? kResultOk : kResultFalse);
+            EXPECT_EQ (problem, "");
+        }
+    }
+}
+
+TEST (StateXml, TheLargestAcceptedStatesLoadAndSaveBackAndOneStepBeyondIsIgnored)
+{
+    for (const auto* path : { attackBundle(), fullBundle() })
+    {
+        RAW_MODULE_OR_SKIP (module, path);
+        SCOPED_TRACE (path);
+        auto plugin = instanceWithValues (*module, 5);
+        const auto framing = SavedState::of (plugin->getState());
+        const auto root = framing.root(), id = framing.firstId();
+        kalustra::test::Watchdog watchdog (std::chrono::seconds (underAddressSanitizer ? 30 : 10));
+
+        loadEach (*module, *plugin, atTheBounds (root, id), true, watchdog);
+        loadEach (*module, *plugin, beyondTheBounds (root, id), false, watchdog);
+        loadEach (*module, *plugin, earlierWorst (root, id), false, watchdog);
+    }
+}
+
+TEST (StateXml, AnAttributeGivenTwiceIgnoresTheStateAndTheNextEditSurvivesAReload)
+{
+    for (const auto* path : { attackBundle(), fullBundle() })
+    {
+        RAW_MODULE_OR_SKIP (module, path);
+        SCOPED_TRACE (path);
+        auto plugin = instanceWithValues (*module, 7);
+        const auto pristine = plugin->getState();
+        const auto saved = SavedState::of (instanceWithValues (*module, 8)->getState());
+
+        // The section amount's PARAM as the plug-in writes it, and the root's start tag.
+        const auto start = saved.text.find ("<PARAM id=\"punch\"");
+        const auto element = saved.text.substr (start, saved.text.find ("/>", start) + 2 - start);
+        const auto rootTag = "<" + saved.root();
+        ASSERT_NE (start, std::string::npos);
+
+        const auto withElement = [&] (const std::string& replacement)
+        {
+            auto text = saved.text;
+            return text.replace (start, element.size(), replacement);
+        };
+
+        auto rootTwice = saved.text;
+        rootTwice.insert (rootTwice.find (rootTag) + rootTag.size(), R"( version="1" version="2")");
+
+        const std::vector<Text> rows {
+            { "value, then value=\"nan\"", withElement (R"(<PARAM id="punch" value="0.5" value="nan"/>)") },
+            { "value, then another value", withElement (R"(<PARAM id="punch" value="0.5" value="0.9"/>)") },
+            { "id, then another id", withElement (R"(<PARAM id="punch" id="x" value="0.25"/>)") },
+            { "an attribute of the root twice", rootTwice },
+        };
+
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            const auto values = plugin->normalisedValues();
+            EXPECT_EQ (plugin->setState (saved.with (row.text)), kResultFalse);
+            EXPECT_EQ (plugin->normalisedValues(), values);
+            EXPECT_EQ (plugin->getState(), pristine);
+
+            // The host then moves the amount, saves, and loads the save into a new instance.
+            setParameters (*plugin, { { "Attack", 0.7 } });
+            rawvst3::Instance reloaded (*module);
+            EXPECT_EQ (reloaded.setState (plugin->getState()), kResultOk);
+            EXPECT_NEAR (reloaded.getParamNormalized (reloaded.parameterId ("Attack")), 0.7, 1e-6);
+
+            plugin->setState (pristine);
+        }
     }
 }
 
@@ -293,7 +437,7 @@ namespace
                                           "<PARAM id=\"punch\" value=\"1\"/>", "<PARAM>", "</PARAM>", "<a>", "</a>",
                                           "<SKAttack>", "</SKAttack>", "<Tessalorine>", "</Tessalorine>", "<P a\"e=\"1\"/>" };
 
-            switch (pick (9))
+            switch (pick (10))
             {
                 case 0: // a value replaced
                 case 1:
@@ -339,6 +483,36 @@ namespace
                     if (! text.empty())
                         text.erase (pick (text.size()), 1);
                     break;
+                case 8: // an attribute given twice, on a PARAM or on the root, with its value or another
+                {
+                    std::vector<size_t> equals;
+
+                    for (auto at = text.find ("=\""); at != std::string::npos; at = text.find ("=\"", at + 1))
+                        equals.push_back (at);
+
+                    if (equals.empty())
+                        break;
+
+                    const auto at = any (equals);
+                    const auto nameStart = text.find_last_of (" <", at) + 1;
+                    const auto valueEnd = text.find ('"', at + 2);
+
+                    if (nameStart == 0 || valueEnd == std::string::npos)
+                        break;
+
+                    const auto name = text.substr (nameStart, at - nameStart);
+                    const auto value = pick (2) == 0 ? text.substr (at + 2, valueEnd - at - 2) : std::string (any (values));
+                    text.insert (valueEnd + 1, " " + name + "=\"" + value + "\"");
+
+                    if (pick (4) == 0) // and an attribute on the root, once or twice
+                    {
+                        const auto root = text.find ('<', text.find ("?>") == std::string::npos ? 0 : text.find ("?>") + 2);
+                        const auto rootEnd = root == std::string::npos ? root : text.find_first_of (" />", root + 1);
+                        if (rootEnd != std::string::npos)
+                            text.insert (rootEnd, pick (2) == 0 ? " a=\"1\"" : " a=\"1\" a=\"2\"");
+                    }
+                    break;
+                }
                 default: // an attribute name or a tag name with a character replaced
                 {
                     const auto [start, end] = anyElement (text);
@@ -353,32 +527,6 @@ namespace
         }
 
         std::mt19937 random;
-    };
-
-    struct SavedState
-    {
-        Bytes header, trailer; // the trailer: the zero byte after the text and the framework's private data
-        std::string text;
-
-        static SavedState of (const Bytes& state)
-        {
-            const auto length = (size_t) state[4] | (size_t) state[5] << 8 | (size_t) state[6] << 16 | (size_t) state[7] << 24;
-            return { Bytes (state.begin(), state.begin() + 8),
-                     Bytes (state.begin() + 8 + (std::ptrdiff_t) length, state.end()),
-                     std::string (state.begin() + 8, state.begin() + 8 + (std::ptrdiff_t) length) };
-        }
-
-        Bytes with (const std::string& newText) const
-        {
-            auto state = header;
-
-            for (int i = 0; i < 4; ++i)
-                state[(size_t) (4 + i)] = (std::uint8_t) (newText.size() >> (8 * i));
-
-            state.insert (state.end(), newText.begin(), newText.end());
-            state.insert (state.end(), trailer.begin(), trailer.end());
-            return state;
-        }
     };
 
     /** The number of mutated states per edition: KALUSTRA_XML_MUTATIONS, or a default that keeps
@@ -397,7 +545,7 @@ namespace
 
         StructureMutator mutator (seed);
         const auto count = mutationCount();
-        int counts[3] {}, failures = 0;
+        int counts[3] {}, failures = 0, notSavedBack = 0;
         const auto pristine = plugin->getState();
         kalustra::test::Watchdog watchdog (std::chrono::seconds (underAddressSanitizer ? 20 : 5));
 
@@ -405,21 +553,27 @@ namespace
         {
             const auto text = mutator.mutate (saved.text);
             const auto state = saved.with (text);
+            std::string roundTrip;
             const auto outcome = load (*plugin, state, pristine, watchdog,
-                                       "mutation " + std::to_string (i) + ", seed " + std::to_string (seed) + ": " + text.substr (0, 600));
+                                       "mutation " + std::to_string (i) + ", seed " + std::to_string (seed) + ": " + text.substr (0, 600),
+                                       [&] { roundTrip = roundTripProblem (module, *plugin, i); });
             ++counts[(int) outcome];
+            notSavedBack += roundTrip.empty() ? 0 : 1;
 
-            // A text of the plain shape may load; any other must change nothing.
+            // A text of the plain shape may load, and then saves back what it loaded; any other
+            // must change nothing.
             const auto plain = statedocument::isPlainStateDocument (text);
-            const auto fine = outcome == Outcome::unchanged || (plain && outcome == Outcome::loaded);
+            const auto fine = outcome == Outcome::unchanged || (plain && outcome == Outcome::loaded && roundTrip.empty());
 
             if (! fine && ++failures <= 5)
                 ADD_FAILURE() << "mutation " << i << ": " << describe (outcome) << (plain ? " (plain shape)" : "")
+                              << (roundTrip.empty() ? "" : ", " + roundTrip)
                               << "\ntext: " << text.substr (0, 600) << (text.size() > 600 ? "..." : "");
         }
 
         std::cout << "  " << count << " mutated states, seed " << seed << ": " << counts[(int) Outcome::unchanged] << " ignored, "
-                  << counts[(int) Outcome::loaded] << " loaded, " << counts[(int) Outcome::invalidValues] << " with invalid values\n";
+                  << counts[(int) Outcome::loaded] << " loaded (" << notSavedBack << " of them not saved back as loaded), "
+                  << counts[(int) Outcome::invalidValues] << " with invalid values\n";
         EXPECT_EQ (failures, 0);
         EXPECT_GT (counts[(int) Outcome::loaded], 0) << "no mutation reached the restore";
     }

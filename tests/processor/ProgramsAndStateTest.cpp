@@ -262,3 +262,49 @@ TEST (SavedState, RestoredNormalisedValuesAreExactlyTheStoredOnes)
         }
     }
 }
+
+TEST (SavedState, WhatLoadsSavesBackInThePlugInsOwnShape)
+{
+    // Each state sets punch 0.5 and the switch on, the values the target already has, so that the
+    // next save shows the restored tree itself: no parameter change rewrites a value in it.
+    struct Row
+    {
+        const char* name;
+        std::string root, children, savedChildren;
+    };
+
+    const std::string asWritten = R"(<PARAM id="punch" value="0.5"/><PARAM id="attack_enabled" value="1.0"/>)";
+    const std::vector<Row> rows {
+        { "as written", "<SKAttack>", asWritten, asWritten },
+        { "a value with text around its number", "<SKAttack>",
+          R"(<PARAM id="punch" value=" 0.5&#9;&#9;"/><PARAM id="attack_enabled" value="1.0"/>)", asWritten },
+        { "an attribute on the root, a PARAM of another edition", R"(<SKAttack version="2">)",
+          R"(<PARAM id="weight" value="1"/><PARAM id="punch" value="0.5"/><PARAM id="x"/><PARAM/><PARAM id="attack_enabled" value="1.0"/>)", asWritten },
+        { "a parameter twice: the last counts", "<SKAttack>",
+          R"(<PARAM id="punch" value="0.9"/><PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value="0.5"/>)",
+          R"(<PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value="0.5"/>)" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto text = R"(<?xml version="1.0" encoding="UTF-8"?> )" + row.root + row.children + "</SKAttack>";
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) text.size());
+        blob.write (text.data(), text.size());
+        blob.writeByte (0);
+
+        Tessalorine p (3);
+        setPlain (p, "punch", 0.5f);
+        ASSERT_TRUE (p.restoreState (blob.getData(), (int) blob.getDataSize()));
+        EXPECT_FLOAT_EQ (plain (p, "punch"), 0.5f);
+        EXPECT_FLOAT_EQ (plain (p, "attack_enabled"), 1.0f);
+
+        const auto saved = saveState (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString(),
+                   "<SKAttack>" + row.savedChildren + "</SKAttack>");
+    }
+}

@@ -37,6 +37,17 @@ namespace
 
     std::string state (const std::string& children) { return declaration + "<SKAttack>" + children + "</SKAttack>"; }
 
+    /** An empty root with `count` attributes of distinct names. */
+    std::string rootWithAttributes (int count)
+    {
+        std::string attributes;
+
+        for (int i = 0; i < count; ++i)
+            attributes += " a" + std::to_string (i) + "=\"1\"";
+
+        return declaration + "<SKAttack" + attributes + "/>";
+    }
+
     struct Row
     {
         const char* name;
@@ -87,18 +98,20 @@ TEST (StateDocument, AcceptsThePlainShapeAndItsSpellings)
         { "every escape the writer emits", escaped.toString (juce::XmlElement::TextFormat().singleLine()).toStdString() },
         { "hexadecimal and largest references", state (R"(<PARAM id="&#x41;&#X10FFFF;&#1114111;" value="1"/>)") },
         { "duplicated and unknown ids", state (param + param + R"(<PARAM id="nothing" value="x"/>)") },
+        { "PARAM with only an id, only a value, nothing", state (R"(<PARAM id="punch"/><PARAM value="1"/><PARAM/>)") },
         { "largest element count", state (repeated (param, statedocument::maxElements - 1)) },
-        { "largest attribute count", state ("<PARAM" + repeated (" a=\"\"", statedocument::maxAttributesPerElement) + "/>") },
-        { "longest name", state ("<PARAM " + std::string (statedocument::maxNameBytes, 'n') + "=\"1\"/>") },
+        { "most attributes on the root", rootWithAttributes (statedocument::maxRootAttributes) },
+        { "longest name", declaration + "<SKAttack " + std::string (statedocument::maxNameBytes, 'n') + "=\"1\"/>" },
+        { "longest value", state (R"(<PARAM id="punch" value=")" + std::string (statedocument::maxValueBytes, '9') + "\"/>") },
+        { "longest value of references", state (R"(<PARAM id=")" + repeated ("&lt;", statedocument::maxValueBytes / 4) + "\"/>") },
     };
 
     for (const auto& row : rows)
         EXPECT_TRUE (isPlainStateDocument (row.text)) << row.name << ": " << row.text.substr (0, 300);
 
-    // The largest text: one long value that fills it exactly.
-    const auto frame = state (R"(<PARAM id="punch" value=""/>)");
-    auto largest = frame;
-    largest.insert (largest.find ("value=\"") + 7, std::string (statedocument::maxTextBytes - frame.size(), '9'));
+    // The largest text: a state padded with whitespace to fill it exactly.
+    auto largest = state (param);
+    largest.insert (largest.find ("</SKAttack>"), std::string (statedocument::maxTextBytes - largest.size(), ' '));
     ASSERT_EQ (largest.size(), statedocument::maxTextBytes);
     EXPECT_TRUE (isPlainStateDocument (largest));
     EXPECT_FALSE (isPlainStateDocument (largest + " "));
@@ -170,10 +183,19 @@ TEST (StateDocument, RefusesEveryOtherShape)
         { "beyond U+10FFFF", state ("<PARAM id=\"\xf4\x90\x80\x80\" value=\"1\"/>") },
         { "Latin-1 byte", state ("<PARAM id=\"caf\xe9\" value=\"1\"/>") },
         { "non-ASCII name", state ("<PARAM \xc3\xa9=\"1\"/>") },
+        // Attributes the plug-in does not write, or writes once.
+        { "PARAM with another attribute", state (R"(<PARAM id="punch" value="1" x="1"/>)") },
+        { "PARAM attribute in another case", state (R"(<PARAM ID="punch" value="1"/>)") },
+        { "id twice", state (R"(<PARAM id="punch" id="x" value="1"/>)") },
+        { "value twice", state (R"(<PARAM id="punch" value="0.5" value="nan"/>)") },
+        { "value twice, apart and quoted otherwise", state ("<PARAM value='0.5'\n id=\"punch\"  value = \"0.9\"/>") },
+        { "an attribute of the root twice", declaration + R"(<SKAttack a="1" b="2" a="1"/>)" },
         // Bounds.
         { "one element too many", state (repeated (param, statedocument::maxElements)) },
-        { "one attribute too many", state ("<PARAM" + repeated (" a=\"\"", statedocument::maxAttributesPerElement + 1) + "/>") },
-        { "name one byte too long", state ("<PARAM " + std::string (statedocument::maxNameBytes + 1, 'n') + "=\"1\"/>") },
+        { "one attribute too many on the root", rootWithAttributes (statedocument::maxRootAttributes + 1) },
+        { "name one byte too long", declaration + "<SKAttack " + std::string (statedocument::maxNameBytes + 1, 'n') + "=\"1\"/>" },
+        { "value one byte too long", state (R"(<PARAM id="punch" value=")" + std::string (statedocument::maxValueBytes + 1, '9') + "\"/>") },
+        { "reference crossing the value bound", state (R"(<PARAM id=")" + std::string (statedocument::maxValueBytes - 3, 'a') + "&lt;\"/>") },
     };
 
     for (const auto& row : rows)
