@@ -18,6 +18,7 @@
 
 #include "processor/StateDocument.h"
 #include "processor/Tessalorine.h"
+#include "tests/support/StateTexts.h"
 #include "tests/support/Watchdog.h"
 
 #include <chrono>
@@ -162,14 +163,14 @@ namespace
         return text;
     }
 
-    /** For a processor of `edition` that has just loaded a state: a save right after loads into a
+    /** For a processor that has just loaded a state: a save right after loads into a
         fresh processor with the same values; then the parameter at `edit` moves (a switch to its
         other end, any other parameter to a quarter or three quarters of its travel), and the next
         save brings that edit into another fresh processor. Empty when so, else what went wrong. */
-    std::string roundTripProblem (Tessalorine& p, int edition, size_t edit)
+    std::string roundTripProblem (Tessalorine& p, size_t edit)
     {
         const auto loaded = snapshot (p);
-        const auto reloadedValues = [edition] (const Blob& saved, bool& taken)
+        const auto reloadedValues = [edition = p.getEditionIndex()] (const Blob& saved, bool& taken)
         {
             Tessalorine fresh (edition);
             taken = fresh.restoreState (saved.data(), (int) saved.size());
@@ -496,32 +497,9 @@ namespace
                     break;
                 }
                 case 9: // an attribute given twice, with its value or another, on a PARAM or the root
-                {
-                    std::vector<size_t> equals;
-                    for (auto at = text.find ("=\""); at != std::string::npos; at = text.find ("=\"", at + 1))
-                        equals.push_back (at);
-
-                    if (equals.empty())
-                        break;
-
-                    const auto at = equals[pick (equals.size())];
-                    const auto nameStart = text.find_last_of (" <", at) + 1;
-                    const auto valueEnd = text.find ('"', at + 2);
-                    if (nameStart == 0 || valueEnd == std::string::npos)
-                        break;
-
-                    const auto value = pick (2) == 0 ? text.substr (at + 2, valueEnd - at - 2) : oddValues[pick (oddValues.size())];
-                    text.insert (valueEnd + 1, " " + text.substr (nameStart, at - nameStart) + "=\"" + value + "\"");
-
-                    if (pick (4) == 0)
-                    {
-                        const auto root = text.find ('<', text.find ("?>") == std::string::npos ? 0 : text.find ("?>") + 2);
-                        const auto rootEnd = root == std::string::npos ? root : text.find_first_of (" />", root + 1);
-                        if (rootEnd != std::string::npos)
-                            text.insert (rootEnd, pick (2) == 0 ? " a=\"1\"" : " a=\"1\" a=\"2\"");
-                    }
+                    kalustra::test::statetexts::giveAnAttributeTwice (text, [this] (size_t n) { return pick (n); },
+                                                                      [this] { return oddValues[pick (oddValues.size())]; });
                     break;
-                }
                 default: // a random printable character somewhere
                     if (! text.empty())
                         text[pick (text.size())] = (char) (32 + pick (95));
@@ -536,7 +514,6 @@ namespace
     /** One processor per edition with known, random parameter values to compare against. */
     struct Target
     {
-        int edition;
         std::unique_ptr<Tessalorine> processor;
         std::vector<float> baseline;
     };
@@ -548,7 +525,7 @@ namespace
 
         for (int edition = firstEdition; edition <= lastEdition; ++edition)
         {
-            Target t { edition, std::make_unique<Tessalorine> (edition), {} };
+            Target t { std::make_unique<Tessalorine> (edition), {} };
             for (int i = 0; i < t.processor->getParameters().size(); ++i)
                 t.baseline.push_back (unit (rng));
             setNormalised (*t.processor, t.baseline);
@@ -661,7 +638,7 @@ TEST (StateBadInput, MutatedStatesOfEveryEdition)
 
         // A blob that loads saves back what it loaded.
         if (problem.empty() && ! ignored)
-            problem = roundTripProblem (p, target.edition, (size_t) iterations);
+            problem = roundTripProblem (p, (size_t) iterations);
 
         if (! problem.empty() && ++failures <= 10)
             ADD_FAILURE() << p.getName() << ", blob " << iterations << ": " << problem

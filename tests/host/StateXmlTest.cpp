@@ -484,35 +484,8 @@ namespace
                         text.erase (pick (text.size()), 1);
                     break;
                 case 8: // an attribute given twice, on a PARAM or on the root, with its value or another
-                {
-                    std::vector<size_t> equals;
-
-                    for (auto at = text.find ("=\""); at != std::string::npos; at = text.find ("=\"", at + 1))
-                        equals.push_back (at);
-
-                    if (equals.empty())
-                        break;
-
-                    const auto at = any (equals);
-                    const auto nameStart = text.find_last_of (" <", at) + 1;
-                    const auto valueEnd = text.find ('"', at + 2);
-
-                    if (nameStart == 0 || valueEnd == std::string::npos)
-                        break;
-
-                    const auto name = text.substr (nameStart, at - nameStart);
-                    const auto value = pick (2) == 0 ? text.substr (at + 2, valueEnd - at - 2) : std::string (any (values));
-                    text.insert (valueEnd + 1, " " + name + "=\"" + value + "\"");
-
-                    if (pick (4) == 0) // and an attribute on the root, once or twice
-                    {
-                        const auto root = text.find ('<', text.find ("?>") == std::string::npos ? 0 : text.find ("?>") + 2);
-                        const auto rootEnd = root == std::string::npos ? root : text.find_first_of (" />", root + 1);
-                        if (rootEnd != std::string::npos)
-                            text.insert (rootEnd, pick (2) == 0 ? " a=\"1\"" : " a=\"1\" a=\"2\"");
-                    }
+                    giveAnAttributeTwice (text, [this] (size_t n) { return pick (n); }, [this] { return any (values); });
                     break;
-                }
                 default: // an attribute name or a tag name with a character replaced
                 {
                     const auto [start, end] = anyElement (text);

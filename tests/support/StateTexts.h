@@ -3,7 +3,8 @@
 // Saved-state texts at and beyond the bounds of the state check (processor/StateDocument.h), the
 // costliest shapes the framework's XML reader can meet within them, and the costliest shapes of
 // the wider bounds earlier builds accepted. Shared by the host tests, which load them, and the
-// state timing run, which times them. Standard C++ only.
+// state timing run, which times them, and a structure mutation the state fuzzers share.
+// Standard C++ only.
 
 #include "processor/StateDocument.h"
 
@@ -96,7 +97,7 @@ std::string fullDocument (const std::string& root, const std::string& attributes
 
 /** The largest and costliest texts the check accepts, for a state with root `root` and a
     parameter `id`. Each holds one PARAM of that parameter set to 0.5; the rest are PARAMs with
-    ids the plug-in does not have, which it keeps and saves back. */
+    ids the plug-in does not have, which it reads and leaves out of its next save. */
 inline std::vector<Text> atTheBounds (const std::string& root, const std::string& id)
 {
     using statedocument::maxNameBytes;
@@ -118,8 +119,8 @@ inline std::vector<Text> atTheBounds (const std::string& root, const std::string
         if (i == 1)
             return real;
 
-        const auto id = distinctName ((std::size_t) i, 6);
-        return param (id, filled ("a&lt;", perElement - param (id, "").size()));
+        const auto unknownId = distinctName ((std::size_t) i, 6);
+        return param (unknownId, filled ("a&lt;", perElement - param (unknownId, "").size()));
     };
 
     const auto longValues = [&] (const std::string& piece)
@@ -192,6 +193,49 @@ inline std::vector<Text> earlierWorst (const std::string& root, const std::strin
     };
 }
 
+/** Where the root's start tag opens: the first '<' after the XML declaration, if there is one
+    (npos when there is none). */
+inline std::size_t rootTagStart (const std::string& text)
+{
+    const auto declarationEnd = text.find ("?>");
+    return text.find ('<', declarationEnd == std::string::npos ? 0 : declarationEnd + 2);
+}
+
+/** A structure mutation: one attribute of `text` (name="value") given a second time right after
+    itself, with its own value or `otherValue()`; one time in four, the root also gains an
+    attribute "a", once or twice. `pick (n)` draws a number below n. */
+template <typename Pick, typename OtherValue>
+void giveAnAttributeTwice (std::string& text, Pick&& pick, OtherValue&& otherValue)
+{
+    std::vector<std::size_t> equals;
+
+    for (auto at = text.find ("=\""); at != std::string::npos; at = text.find ("=\"", at + 1))
+        equals.push_back (at);
+
+    if (equals.empty())
+        return;
+
+    const auto at = equals[pick (equals.size())];
+    const auto nameStart = text.find_last_of (" <", at) + 1;
+    const auto valueEnd = text.find ('"', at + 2);
+
+    if (nameStart == 0 || valueEnd == std::string::npos)
+        return;
+
+    const auto name = text.substr (nameStart, at - nameStart);
+    const auto value = pick (2) == 0 ? text.substr (at + 2, valueEnd - at - 2) : std::string (otherValue());
+    text.insert (valueEnd + 1, " " + name + "=\"" + value + "\"");
+
+    if (pick (4) == 0)
+    {
+        const auto root = rootTagStart (text);
+        const auto rootEnd = root == std::string::npos ? root : text.find_first_of (" />", root + 1);
+
+        if (rootEnd != std::string::npos)
+            text.insert (rootEnd, pick (2) == 0 ? " a=\"1\"" : " a=\"1\" a=\"2\"");
+    }
+}
+
 /** A saved state cut into the framework's header, its XML text, and its trailer (the zero byte
     after the text and the framework's private data), so that its text can be replaced. */
 struct SavedState
@@ -211,7 +255,7 @@ struct SavedState
     /** The root's tag name. */
     std::string root() const
     {
-        const auto open = text.find ('<', text.find ("?>") == std::string::npos ? 0 : text.find ("?>") + 2);
+        const auto open = rootTagStart (text);
         return text.substr (open + 1, text.find_first_of (" />", open + 1) - open - 1);
     }
 
