@@ -5,6 +5,7 @@
 
 #include "processor/StateDocument.h"
 #include "processor/Tessalorine.h"
+#include "tests/support/StateTexts.h"
 
 #include <random>
 #include <string>
@@ -21,16 +22,7 @@ namespace
         return { static_cast<const char*> (block.getData()) + 8, (size_t) length };
     }
 
-    std::string repeated (const std::string& piece, size_t times)
-    {
-        std::string text;
-        text.reserve (piece.size() * times);
-
-        for (size_t i = 0; i < times; ++i)
-            text += piece;
-
-        return text;
-    }
+    using kalustra::test::statetexts::repeated;
 
     const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?> )";
     const std::string param = R"(<PARAM id="punch" value="0.25"/>)";
