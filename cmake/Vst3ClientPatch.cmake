@@ -17,7 +17,8 @@
 #   - activation, preparation and bus changes never overlap processing;
 #   - a state the processor ignores changes nothing, the trailer's bypass included, and setState
 #     answers kResultFalse for it;
-#   - a non-finite parameter value from the host is ignored;
+#   - a non-finite parameter value from the host is ignored, and the controller's text conversions
+#     refuse a non-finite value and a text that reads as no finite number;
 #   - the editor view keeps its own run-loop registration and never shares an editor with another
 #     view (cmake/Vst3ClientEditorLifetime.cmake);
 #   - the editor view takes only sizes and scale factors within the editor's limits
@@ -809,6 +810,68 @@ kalustra_vst3_change("parameters: setParamNormalized refuses non-finite values" 
             return kInvalidArgument;
 
         return EditController::setParamNormalized (tag, value);
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+]==])
+
+kalustra_vst3_change("parameters: a text that reads as no finite number is refused" [==[
+        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override
+        {
+            if (! LegacyAudioParameter::isLegacy (&param))
+            {
+                outValueNormalized = param.getValueForText (getStringFromVstTChars (text));
+                return true;
+            }
+
+            return false;
+        }
+]==] [==[
+        bool fromString (const Vst::TChar* text, Vst::ParamValue& outValueNormalized) const override
+        {
+            if (! LegacyAudioParameter::isLegacy (&param))
+            {
+                // Kalustra: a float parameter reads "nan" as a NaN normalised value. Such a text is
+                // refused (getParamValueByString answers kResultFalse) and the host's value is left
+                // as it was; every finite result is handed over as before.
+                const auto value = param.getValueForText (getStringFromVstTChars (text));
+
+                if (! std::isfinite (value))
+                    return false;
+
+                outValueNormalized = value;
+                return true;
+            }
+
+            return false;
+        }
+]==])
+
+kalustra_vst3_change("parameters: text conversions refuse non-finite values and missing texts" [==[
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+]==] [==[
+    // Kalustra: a non-finite value has no text; the host is told so instead of receiving "nan".
+    // A missing buffer for the text (or a missing text, below) is refused instead of written to or
+    // read as an empty text, which reads as 0.
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue valueNormalized, Vst::String128 string) override
+    {
+        if (string == nullptr)
+            return kInvalidArgument;
+
+        if (! std::isfinite (valueNormalized))
+            return kResultFalse;
+
+        return EditController::getParamStringByValue (tag, valueNormalized, string);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* string, Vst::ParamValue& valueNormalized) override
+    {
+        if (string == nullptr)
+            return kInvalidArgument;
+
+        return EditController::getParamValueByString (tag, string, valueNormalized);
     }
 
     tresult PLUGIN_API setComponentState (IBStream* stream) override

@@ -30,6 +30,8 @@ Tessalorine::Tessalorine (int edition)
     // Reported from the start, so that the host's first activation does not see it change.
     setLatencySamples (oversamplerLatency());
 
+    freshState = parameters.copyState();
+
     if (editions::isFull (editionIndex))
     {
         for (size_t k = 0; k < ids.size(); ++k)

@@ -200,5 +200,9 @@ private:
     // Set by setStateInformation when it takes a state; restoreState reports it.
     bool stateTaken = false;
 
+    // The parameter tree as the constructor leaves it: the order of its PARAMs and the text of each
+    // default value, which the tree takes again after every restore (see setStateInformation).
+    juce::ValueTree freshState;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessalorine)
 };

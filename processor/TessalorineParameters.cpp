@@ -127,27 +127,11 @@ namespace
         return true;
     }
 
-    // Characters the framework's XML writer puts back as they stand: a value made of them alone,
-    // as every value the plug-in writes is, saves exactly as it was read.
-    bool savesAsRead (const juce::String& value)
-    {
-        for (auto c : value)
-            if (! (juce::CharacterFunctions::isLetterOrDigit (c) && c < 0x80) && c != '.' && c != '+' && c != '-')
-                return false;
-
-        return true;
-    }
-
     /** What a state restores: for each of this edition's parameters its last PARAM element (the
-        one the parameter tree takes), in the order of the text, with its "id" and "value".
-
-        Whatever else the text holds, attributes of the root and PARAMs with ids this edition does
-        not have, sets no parameter and is left out, and so is a value's text around its number
-        (" 0.5", "0.5x"; the value is the number it reads as, at float precision, as the parameter
-        takes it). The next save then writes the plug-in's own shape with the same values, within
-        the bounds of the state check, so that it loads again as it was: the tree would otherwise
-        carry every unknown element into each save, with the parameters' own added, and the
-        writer's escapes can make a value's text several times longer than it was read. */
+        one the parameter tree would take), in the order of the text, with its "id" and "value".
+        Attributes of the root and PARAMs with ids this edition does not have set no parameter
+        and are left out, so the tree never sees them. The tree reads each value as the number
+        its text begins with (" 0.5" and "0.5x" read as 0.5, "abc" as 0). */
     juce::ValueTree restorableState (const juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
     {
         std::vector<const juce::XmlElement*> elements;
@@ -167,17 +151,42 @@ namespace
         juce::ValueTree state (parameters.state.getType());
 
         for (size_t i = 0; i < elements.size(); ++i)
+            if (lastOfId[elements[i]->getStringAttribute ("id")] == i)
+                state.appendChild (juce::ValueTree::fromXml (*elements[i]), nullptr);
+
+        return state;
+    }
+
+    /** The tree of a fresh instance (`fresh`, as its constructor left it) once a host has set each
+        parameter to the value it has now: the fresh instance's PARAMs in its order, each with "id"
+        then "value". A parameter at its default keeps the fresh instance's text, since a host's
+        set to the value a parameter already has changes nothing (the framework writes a default
+        unsnapped: 0 dB of a gain as 1.9073486328125e-6). Any other value is the parameter's own,
+        snapped to its interval, as the framework writes a value that changes.
+
+        So whatever text a state held (a value as "0.6" or "5e-1", a switch at 0.3, PARAMs in
+        another order or without a value), the next save is the one a fresh instance writes for
+        the same values, and it loads and saves again unchanged. */
+    juce::ValueTree ownShape (const juce::ValueTree& fresh, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        juce::ValueTree state (fresh.getType());
+
+        for (const auto& child : fresh)
         {
-            if (lastOfId[elements[i]->getStringAttribute ("id")] != i)
-                continue;
+            const auto id = child.getProperty ("id").toString();
 
-            auto parameter = juce::ValueTree::fromXml (*elements[i]);
-            const auto value = elements[i]->getStringAttribute ("value");
+            if (auto* parameter = parameters.getParameter (id))
+            {
+                juce::ValueTree element (child.getType());
+                element.setProperty ("id", id, nullptr);
 
-            if (elements[i]->hasAttribute ("value") && ! savesAsRead (value))
-                parameter.setProperty ("value", (double) (float) value.getDoubleValue(), nullptr);
+                if (parameter->getValue() == parameter->getDefaultValue())
+                    element.setProperty ("value", child.getProperty ("value"), nullptr);
+                else
+                    element.setProperty ("value", parameter->convertFrom0to1 (parameter->getValue()), nullptr);
 
-            state.appendChild (parameter, nullptr);
+                state.appendChild (element, nullptr);
+            }
         }
 
         return state;
@@ -214,6 +223,13 @@ void Tessalorine::setStateInformation (const void* data, int sizeInBytes)
                 ranged->setValueNotifyingHost (normalised);
         }
     }
+
+    // The tree still holds the state's own text; it takes the fresh instance's shape with the
+    // values just restored. Pending writes of changed values go first, so that none of them
+    // overwrites a default's text afterwards. A value here equals what its parameter holds, in its
+    // normalised form at least, so no parameter moves.
+    parameters.copyState();
+    parameters.replaceState (ownShape (freshState, parameters));
 }
 
 bool Tessalorine::restoreState (const void* data, int sizeInBytes)

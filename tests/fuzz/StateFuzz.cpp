@@ -4,9 +4,10 @@
 // given twice). Whatever the blob, nothing throws, no blob takes longer than a few seconds (a
 // watchdog ends the program with the blob when one does), every parameter stays finite and within
 // its range, and a blob that is not the plain shape the plug-in writes, does not parse or carries
-// another root tag changes no parameter. A blob that loads saves back what it loaded: the save
-// loads into a fresh processor with the same values, and an edit after the load survives a save
-// and a reload. Leaks are left to the AddressSanitizer build, which runs this program too.
+// another root tag changes no parameter. A blob that loads saves back what it loaded: the save is
+// byte for byte a fresh processor's at the same values, it loads into a fresh processor with the
+// same values and saves the same bytes again, and an edit after the load survives a save and a
+// reload. Leaks are left to the AddressSanitizer build, which runs this program too.
 //
 //   state_fuzz [--iterations N] [--seconds S] [--seed X] [GoogleTest flags]
 //
@@ -163,28 +164,69 @@ namespace
         return text;
     }
 
-    /** For a processor that has just loaded a state: a save right after loads into a
-        fresh processor with the same values; then the parameter at `edit` moves (a switch to its
-        other end, any other parameter to a quarter or three quarters of its travel), and the next
-        save brings that edit into another fresh processor. Empty when so, else what went wrong. */
+    /** The save of a fresh processor of `edition` once a host has set every parameter to its
+        normalised value in `values`; as the framework's VST3 client does, a value equal to the
+        present one changes nothing. */
+    Blob freshSaveAt (int edition, const std::vector<Value>& values)
+    {
+        Tessalorine fresh (edition);
+        const auto& parameters = fresh.getParameters();
+
+        for (int i = 0; i < parameters.size(); ++i)
+            if (parameters[i]->getValue() != values[(size_t) i].normalised)
+                parameters[i]->setValueNotifyingHost (values[(size_t) i].normalised);
+
+        return saveState (fresh);
+    }
+
+    std::string documentOf (const Blob& blob)
+    {
+        if (blob.size() <= 8)
+            return {};
+        auto text = std::string (blob.begin() + 8, blob.end());
+        if (! text.empty() && text.back() == '\0')
+            text.pop_back();
+        return text;
+    }
+
+    /** For a processor that has just loaded a state: a save right after is byte for byte that of a
+        fresh processor set to the same values by a host, and it loads into a fresh processor with
+        the same values and saves the same bytes again; then the parameter at `edit` moves (a
+        switch to its other end, any other parameter to a quarter or three quarters of its
+        travel), and the next save brings that edit into another fresh processor. Empty when so,
+        else what went wrong. */
     std::string roundTripProblem (Tessalorine& p, size_t edit)
     {
         const auto loaded = snapshot (p);
-        const auto reloadedValues = [edition = p.getEditionIndex()] (const Blob& saved, bool& taken)
+        const auto reloadedValues = [edition = p.getEditionIndex()] (const Blob& saved, bool& taken, Blob* resaved = nullptr)
         {
             Tessalorine fresh (edition);
             taken = fresh.restoreState (saved.data(), (int) saved.size());
+
+            if (resaved != nullptr)
+                *resaved = saveState (fresh);
+
             return snapshot (fresh);
         };
 
+        const auto saved = saveState (p);
+
+        if (const auto expected = freshSaveAt (p.getEditionIndex(), loaded); saved != expected)
+            return "its save is not a fresh processor's at the same values:\n  " + documentOf (saved)
+                 + "\n  instead of\n  " + documentOf (expected);
+
         bool taken = false;
-        const auto reloaded = reloadedValues (saveState (p), taken);
+        Blob resaved;
+        const auto reloaded = reloadedValues (saved, taken, &resaved);
 
         if (! taken)
             return "its save was ignored by a fresh processor";
 
         if (reloaded != loaded)
             return "its save reloads" + describeValues (reloaded) + " instead of" + describeValues (loaded);
+
+        if (resaved != saved)
+            return "its save, reloaded, saves other bytes:\n  " + documentOf (resaved);
 
         auto* parameter = p.getParameters()[(int) (edit % (size_t) p.getParameters().size())];
         const auto low = parameter->getValue() < 0.5f;
@@ -272,16 +314,6 @@ namespace
         blob.insert (blob.end(), text.begin(), text.end());
         blob.push_back (0);
         return blob;
-    }
-
-    std::string documentOf (const Blob& blob)
-    {
-        if (blob.size() <= 8)
-            return {};
-        auto text = std::string (blob.begin() + 8, blob.end());
-        if (! text.empty() && text.back() == '\0')
-            text.pop_back();
-        return text;
     }
 
     /** Real saved states of all six editions: defaults, random values and both ends of every range. */

@@ -2,8 +2,9 @@
 // full-edition bundles. Each state is loaded under a watchdog: a hang inside the plug-in ends the
 // program with the state named instead of blocking it, and a crash ends it too. A state that is not
 // the plain shape the plug-in writes must leave every parameter as it was; the others may load, with
-// valid values, and what loads saves back: the save loads into a fresh instance with the same
-// values, and an edit made after the load survives a save and a reload.
+// valid values, and what loads saves back: the save is byte for byte a fresh instance's at the same
+// values, it loads into a fresh instance with the same values and saves the same bytes again, and
+// an edit made after the load survives a save and a reload.
 //
 // KALUSTRA_ATTACK_BUNDLE and KALUSTRA_FULL_BUNDLE, when set, name other bundles to load (e.g. an
 // earlier build's, to see what these states do there).
@@ -114,14 +115,39 @@ namespace
         plugin.controller()->setComponentState (&state);
     }
 
-    /** For an instance that has just taken a state: a save right after loads into a fresh
-        instance with the same values; then the host moves one parameter (the `edit`-th of those
-        it may automate, to a value away from the present one), and the next save brings that edit
-        into another fresh instance. Empty when so, else what went wrong. */
+    /** The save of a fresh instance once the host has set every parameter, the bypass included,
+        to `values` (in the controller's order). */
+    Bytes freshSaveAt (rawvst3::Module& module, const std::vector<double>& values)
+    {
+        rawvst3::Instance fresh (module);
+        std::vector<std::pair<std::string, double>> settings;
+
+        for (int32 i = 0; i < fresh.parameterCount(); ++i)
+            settings.emplace_back (rawvst3::toAscii (fresh.parameterInfo (i).title), values[(size_t) i]);
+
+        setParameters (fresh, settings);
+        return fresh.getState();
+    }
+
+    std::string documentOf (const Bytes& state)
+    {
+        return state.size() > 8 ? SavedState::of (state).text : "(no document)";
+    }
+
+    /** For an instance that has just taken a state: a save right after is byte for byte that of
+        a fresh instance set to the same values by the host, and it loads into a fresh instance
+        with the same values and saves the same bytes again; then the host moves one parameter
+        (the `edit`-th of those it may automate, to a value away from the present one), and the
+        next save brings that edit into another fresh instance. Empty when so, else what went
+        wrong. */
     std::string roundTripProblem (rawvst3::Module& module, rawvst3::Instance& plugin, int edit)
     {
         const auto loaded = plugin.normalisedValues();
         const auto saved = plugin.getState();
+
+        if (const auto expected = freshSaveAt (module, loaded); saved != expected)
+            return "its save is not a fresh instance's at the same values:\n  " + documentOf (saved)
+                 + "\n  instead of\n  " + documentOf (expected);
 
         rawvst3::Instance reloaded (module);
 
@@ -130,6 +156,9 @@ namespace
 
         if (reloaded.normalisedValues() != loaded)
             return "its save reloads other values:" + listed (reloaded.normalisedValues()) + " instead of" + listed (loaded);
+
+        if (reloaded.getState() != saved)
+            return "its save, reloaded, saves other bytes:\n  " + documentOf (reloaded.getState());
 
         std::vector<int32> editable;
 
@@ -369,6 +398,84 @@ TEST (StateXml, AnAttributeGivenTwiceIgnoresTheStateAndTheNextEditSurvivesAReloa
             EXPECT_NEAR (reloaded.getParamNormalized (reloaded.parameterId ("Attack")), 0.7, 1e-6);
 
             plugin->setState (pristine);
+        }
+    }
+}
+
+namespace
+{
+    /** `text` with the value of the PARAM `id` replaced by `value`. */
+    std::string withValue (std::string text, const std::string& id, const std::string& value)
+    {
+        const auto key = "id=\"" + id + "\" value=\"";
+        const auto start = text.find (key) + key.size();
+        return text.replace (start, text.find ('"', start) - start, value);
+    }
+
+    /** The PARAMs of `text` in reverse order, each with "value" before "id". */
+    std::string reorderedParams (const std::string& text, const std::string& root)
+    {
+        std::string params;
+
+        for (auto at = text.find ("<PARAM id=\""); at != std::string::npos; at = text.find ("<PARAM id=\"", at + 1))
+        {
+            const auto idStart = at + 11, idEnd = text.find ('"', idStart);
+            const auto valueStart = text.find ("value=\"", idEnd) + 7;
+            const auto value = text.substr (valueStart, text.find ('"', valueStart) - valueStart);
+            params = "<PARAM value=\"" + value + "\" id=\"" + text.substr (idStart, idEnd - idStart) + "\"/>" + params;
+        }
+
+        return document (root, params);
+    }
+}
+
+// States that a host hands over but the plug-in did not write: values in other spellings, off the
+// interval's grid or between a switch's ends, PARAMs without values, in another order or with
+// "value" first. Loaded into a fresh instance and into one that holds other values and has just been
+// saved, each saves what a fresh instance set to the same values by the host saves.
+TEST (StateXml, StatesThePlugInDidNotWriteSaveAsAFreshInstanceWould)
+{
+    struct Edition
+    {
+        const char* path;
+        std::vector<std::pair<std::string, std::string>> values; // a PARAM's id and a text for its value
+    };
+
+    const std::vector<Edition> editions {
+        { attackBundle(), { { "punch", "0.5x" }, { "punch", "5e-1" }, { "punch", "+00.500" }, { "punch", "-0" },
+                            { "punch", "abc" }, { "punch", "0.6" }, { "punch", "0.5004" }, { "punch", " 0.5 " },
+                            { "attack_enabled", "0.3" }, { "attack_enabled", "0.86" } } },
+        { fullBundle(), { { "in", "0" }, { "in", "-0" }, { "out", "0.0" }, { "in", "-3.5004" }, { "limiter_release", "100" },
+                          { "limiter_release", "99.6" }, { "limiter_threshold", "-2" }, { "limiter_enabled", "0.3" },
+                          { "weight", "0.6" }, { "heat", "5e-1" } } },
+    };
+
+    for (const auto& edition : editions)
+    {
+        RAW_MODULE_OR_SKIP (module, edition.path);
+        SCOPED_TRACE (edition.path);
+        const auto own = SavedState::of (rawvst3::Instance (*module).getState());
+        const auto root = own.root();
+
+        std::vector<Text> texts { { "no PARAM", declaration + " <" + root + "/>" },
+                                  { "PARAMs reversed, value before id", reorderedParams (own.text, root) } };
+
+        for (const auto& [id, value] : edition.values)
+            texts.push_back ({ id + "=\"" + value + "\"", withValue (own.text, id, value) });
+
+        int edit = 0;
+
+        for (const auto& text : texts)
+        {
+            for (const bool fresh : { true, false })
+            {
+                SCOPED_TRACE (text.name + (fresh ? ", into a fresh instance" : ", into one holding other values"));
+                auto plugin = fresh ? std::make_unique<rawvst3::Instance> (*module) : instanceWithValues (*module, 11);
+                plugin->getState();
+
+                ASSERT_EQ (plugin->setState (own.with (text.text)), kResultOk) << text.text;
+                EXPECT_EQ (roundTripProblem (*module, *plugin, edit++), "");
+            }
         }
     }
 }

@@ -263,31 +263,60 @@ TEST (SavedState, RestoredNormalisedValuesAreExactlyTheStoredOnes)
     }
 }
 
+// Whatever text a state holds for its values, the next save is the plug-in's own: the PARAMs of a
+// fresh instance in its order, "id" then "value", each value as the framework writes the value the
+// parameter took; and that save loads and saves again unchanged. The same holds whether the state
+// meets a fresh processor or one that holds other values and has saved them.
 TEST (SavedState, WhatLoadsSavesBackInThePlugInsOwnShape)
 {
-    // Each state sets punch 0.5 and the switch on, the values the target already has, so that the
-    // next save shows the restored tree itself: no parameter change rewrites a value in it.
     struct Row
     {
         const char* name;
         std::string root, children, savedChildren;
     };
 
-    const std::string asWritten = R"(<PARAM id="punch" value="0.5"/><PARAM id="attack_enabled" value="1.0"/>)";
+    const auto own = [] (const char* enabled, const char* punch)
+    {
+        return std::string (R"(<PARAM id="attack_enabled" value=")") + enabled + R"("/><PARAM id="punch" value=")" + punch + R"("/>)";
+    };
+
+    const auto punch = [] (const std::string& value)
+    {
+        return R"(<PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value=")" + value + R"("/>)";
+    };
+
     const std::vector<Row> rows {
-        { "as written", "<SKAttack>", asWritten, asWritten },
-        { "a value with text around its number", "<SKAttack>",
-          R"(<PARAM id="punch" value=" 0.5&#9;&#9;"/><PARAM id="attack_enabled" value="1.0"/>)", asWritten },
+        { "as written", "<SKAttack>", own ("1.0", "0.5"), own ("1.0", "0.5") },
+        { "text after the number", "<SKAttack>", punch ("0.5x"), own ("1.0", "0.5") },
+        { "an exponent", "<SKAttack>", punch ("5e-1"), own ("1.0", "0.5") },
+        { "a sign and zeros", "<SKAttack>", punch ("+00.500"), own ("1.0", "0.5") },
+        { "text around the number", "<SKAttack>", punch (" 0.5&#9;&#9;"), own ("1.0", "0.5") },
+        { "minus zero", "<SKAttack>", punch ("-0"), own ("1.0", "0.0") },
+        { "letters", "<SKAttack>", punch ("abc"), own ("1.0", "0.0") },
+        { "fewer digits than the framework writes", "<SKAttack>", punch ("0.6"), own ("1.0", "0.6000000238418579") },
+        { "between two steps of the interval", "<SKAttack>", punch ("0.5004"), own ("1.0", "0.5") },
+        { "a switch between its ends", "<SKAttack>", R"(<PARAM id="attack_enabled" value="0.3"/><PARAM id="punch" value="0.25"/>)",
+          own ("0.0", "0.25") },
+        { "no PARAM at all", "<SKAttack>", "", own ("1.0", "0.0") },
+        { "a PARAM without a value", "<SKAttack>", R"(<PARAM id="punch"/><PARAM id="attack_enabled" value="0.0"/>)", own ("0.0", "0.0") },
+        { "value before id, PARAMs in another order", "<SKAttack>",
+          R"(<PARAM value="0.25" id="punch"/><PARAM value="0.0" id="attack_enabled"/>)", own ("0.0", "0.25") },
         { "an attribute on the root, a PARAM of another edition", R"(<SKAttack version="2">)",
-          R"(<PARAM id="weight" value="1"/><PARAM id="punch" value="0.5"/><PARAM id="x"/><PARAM/><PARAM id="attack_enabled" value="1.0"/>)", asWritten },
+          R"(<PARAM id="weight" value="1"/><PARAM id="punch" value="0.5"/><PARAM id="x"/><PARAM/><PARAM id="attack_enabled" value="1.0"/>)",
+          own ("1.0", "0.5") },
         { "a parameter twice: the last counts", "<SKAttack>",
-          R"(<PARAM id="punch" value="0.9"/><PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value="0.5"/>)",
-          R"(<PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value="0.5"/>)" },
+          R"(<PARAM id="punch" value="0.9"/><PARAM id="attack_enabled" value="1.0"/><PARAM id="punch" value="0.5"/>)", own ("1.0", "0.5") },
+    };
+
+    const auto childrenOf = [] (const juce::MemoryBlock& saved)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        return xml == nullptr ? std::string ("(no XML)")
+                              : xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
     };
 
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (row.name);
         const auto text = R"(<?xml version="1.0" encoding="UTF-8"?> )" + row.root + row.children + "</SKAttack>";
         juce::MemoryOutputStream blob;
         blob.writeInt (0x21324356);
@@ -295,16 +324,26 @@ TEST (SavedState, WhatLoadsSavesBackInThePlugInsOwnShape)
         blob.write (text.data(), text.size());
         blob.writeByte (0);
 
-        Tessalorine p (3);
-        setPlain (p, "punch", 0.5f);
-        ASSERT_TRUE (p.restoreState (blob.getData(), (int) blob.getDataSize()));
-        EXPECT_FLOAT_EQ (plain (p, "punch"), 0.5f);
-        EXPECT_FLOAT_EQ (plain (p, "attack_enabled"), 1.0f);
+        for (const bool fresh : { true, false })
+        {
+            SCOPED_TRACE (std::string (row.name) + (fresh ? ", into a fresh processor" : ", into one holding other values"));
+            Tessalorine p (3);
 
-        const auto saved = saveState (p);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-        ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString(),
-                   "<SKAttack>" + row.savedChildren + "</SKAttack>");
+            // Held at the amount most rows load, so that the framework leaves that text alone.
+            if (! fresh)
+            {
+                setPlain (p, "punch", 0.5f);
+                setPlain (p, "attack_enabled", 0.0f);
+                saveState (p);
+            }
+
+            ASSERT_TRUE (p.restoreState (blob.getData(), (int) blob.getDataSize()));
+            const auto saved = saveState (p);
+            EXPECT_EQ (childrenOf (saved), "<SKAttack>" + row.savedChildren + "</SKAttack>");
+
+            Tessalorine reloaded (3);
+            ASSERT_TRUE (reloaded.restoreState (saved.getData(), (int) saved.getSize()));
+            EXPECT_EQ (saveState (reloaded), saved);
+        }
     }
 }
