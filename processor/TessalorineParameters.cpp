@@ -160,9 +160,10 @@ namespace
     /** The tree of a fresh instance (`fresh`, as its constructor left it) once a host has set each
         parameter to the value it has now: the fresh instance's PARAMs in its order, each with "id"
         then "value". A parameter at its default keeps the fresh instance's text, since a host's
-        set to the value a parameter already has changes nothing (the framework writes a default
-        unsnapped: 0 dB of a gain as 1.9073486328125e-6). Any other value is the parameter's own,
-        snapped to its interval, as the framework writes a value that changes.
+        set to the value a parameter already has changes nothing; any other value is the
+        parameter's own, snapped to its interval, as the framework writes a value that changes
+        (0.6 as 0.6000000238418579, 0 dB of a gain, on the grid of its interval, as
+        1.9073486328125e-6).
 
         So whatever text a state held (a value as "0.6" or "5e-1", a switch at 0.3, PARAMs in
         another order or without a value), the next save is the one a fresh instance writes for
