@@ -25,11 +25,6 @@ namespace
         { "Attack", 0.6 }, { "Attack Enabled", 1.0 }, { "Bypass", 0.0 }
     };
 
-    Vst::ParamID idOf (const rawvst3::Instance& plugin, const std::string& title)
-    {
-        return title == "Bypass" ? bypassParameter (plugin) : plugin.parameterId (title);
-    }
-
     std::unique_ptr<rawvst3::Instance> settled (rawvst3::Module& module, const std::vector<std::pair<std::string, double>>& settings)
     {
         auto plugin = activeInstance (module, rate, blockSize);
@@ -59,7 +54,7 @@ namespace
 
                     auto plugin = settled (module, settings);
                     auto twin = settled (module, settings);
-                    const auto id = idOf (*plugin, title);
+                    const auto id = parameterIdOf (*plugin, title);
                     ASSERT_NE (id, Vst::kNoParamId);
 
                     const auto valuesBefore = plugin->normalisedValues();

@@ -40,11 +40,6 @@ namespace
         return result;
     }
 
-    Vst::ParamID idOf (const rawvst3::Instance& plugin, const std::string& title)
-    {
-        return title == "Bypass" ? bypassParameter (plugin) : plugin.parameterId (title);
-    }
-
     constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
 }
@@ -139,14 +134,14 @@ TEST (ParameterText, FiniteTextsAndValuesConvertAsTheParametersDo)
         for (const auto& row : edition.texts)
         {
             double value = -1.0;
-            EXPECT_EQ (valueOf (plugin, idOf (plugin, row.title), row.text, value), kResultOk) << row.title << " " << row.text;
+            EXPECT_EQ (valueOf (plugin, parameterIdOf (plugin, row.title), row.text, value), kResultOk) << row.title << " " << row.text;
             EXPECT_NEAR (value, row.normalised, 1e-6) << row.title << " " << row.text;
         }
 
         for (const auto& row : edition.values)
         {
             std::string text;
-            EXPECT_EQ (textOf (plugin, idOf (plugin, row.title), row.normalised, text), kResultOk) << row.title << " " << row.normalised;
+            EXPECT_EQ (textOf (plugin, parameterIdOf (plugin, row.title), row.normalised, text), kResultOk) << row.title << " " << row.normalised;
             EXPECT_EQ (text, row.text) << row.title << " " << row.normalised;
         }
 

@@ -65,13 +65,18 @@ Steinberg::Vst::ParamID bypassParameter (const rawvst3::Instance& plugin)
     return Steinberg::Vst::kNoParamId;
 }
 
+Steinberg::Vst::ParamID parameterIdOf (const rawvst3::Instance& plugin, const std::string& title)
+{
+    return title == "Bypass" ? bypassParameter (plugin) : plugin.parameterId (title);
+}
+
 void setParameters (rawvst3::Instance& plugin, const std::vector<std::pair<std::string, double>>& values)
 {
     rawvst3::ParameterChanges changes;
 
     for (const auto& [title, value] : values)
     {
-        const auto id = title == "Bypass" ? bypassParameter (plugin) : plugin.parameterId (title);
+        const auto id = parameterIdOf (plugin, title);
         ASSERT_NE (id, Steinberg::Vst::kNoParamId) << title;
         changes.set (id, value);
     }

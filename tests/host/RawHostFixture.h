@@ -32,7 +32,11 @@ std::vector<float*> channelPointers (std::vector<std::vector<float>>& channels, 
 /** The framework's bypass parameter (flagged kIsBypass), or kNoParamId. */
 Steinberg::Vst::ParamID bypassParameter (const rawvst3::Instance& plugin);
 
-/** Sets parameters (by title) through a parameter flush, as host automation does. */
+/** The VST3 ID of the parameter with this title, "Bypass" naming the framework's bypass; or
+    kNoParamId. */
+Steinberg::Vst::ParamID parameterIdOf (const rawvst3::Instance& plugin, const std::string& title);
+
+/** Sets parameters (by title, see parameterIdOf) through a parameter flush, as host automation does. */
 void setParameters (rawvst3::Instance& plugin, const std::vector<std::pair<std::string, double>>& values);
 
 /** Runs `input` through an active instance in blocks of `blockSize` samples (the last one
