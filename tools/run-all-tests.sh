@@ -33,7 +33,14 @@ for sanitizer in address thread; do
     # The state fuzzer and the other single-threaded tests run under AddressSanitizer only.
     exclude=()
     [ "$sanitizer" = thread ] && exclude=(-LE 'fuzz|single_threaded')
-    ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize "${exclude[@]}"
+    # GCC 12's sanitizer runtime records each thread's dynamic thread-local blocks (those of the
+    # plug-in bundles the host tests load) for LeakSanitizer. When such a block lands 16 bytes past
+    # a page boundary, it takes the bytes in front of it for a glibc header, records a range of
+    # garbage ("glibc >=2.19 suspected" at verbosity=2), and LeakSanitizer's check at exit crashes
+    # on it ("Tracer caught signal 11"), at random. Without that recording, dynamic thread-local
+    # memory is no root for the leak check: that can add leak reports, never hide one.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
+        ctest --test-dir "$dir" --output-on-failure --timeout 1800 -L sanitize "${exclude[@]}"
 done
 
 step "All tests passed"
